@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #ifdef __linux__
@@ -237,7 +238,7 @@ Word BitRange(int first, int last)
 // and decides every pixel from the plane as it was before the step: a
 // band's deletions in a row are applied only once the row below is decided,
 // and those in its first and last rows, which the neighbouring bands read,
-// only after every band is done. So bands share no writes and need no
+// only once those are done too. So bands share no writes and need no
 // copies of each other's rows.
 class CBitThinning {
 public:
@@ -290,7 +291,7 @@ public:
         }
         try {
             m_list.reserve(m_bands);
-            m_near.reserve(m_bands);
+            m_pending.reset(new std::atomic<int>[static_cast<size_t>(m_bands)]);
         } catch (...) {
             return false;
         }
@@ -338,7 +339,9 @@ private:
     CGlobalScratch<int32_t> m_awake; // per band and step: tiles awake for it
     CGlobalScratch<Word> m_marks;    // per thread: the deletions in the band's tiles
     CGlobalScratch<int32_t> m_columns; // per thread: the words of the band's tiles to visit
-    std::vector<int> m_list, m_near;   // the bands a step visits, and those and their neighbours
+    std::vector<int> m_list;           // the bands a step visits
+    // Per band: the bands among it and its neighbours that the step has yet to decide.
+    std::unique_ptr<std::atomic<int>[]> m_pending;
 };
 
 void CBitThinning::Load()
@@ -587,7 +590,7 @@ template <int K> int64_t CBitThinning::Band(int band, Word *marks, int32_t *colu
 // and wakes the tiles whose windows changed: its own tiles that deleted
 // pixels, and those beside a deletion on a tile's edge, in this band or
 // the next ones. Reads only the neighbours' lists and flags, so bands
-// settle in any order.
+// settle in any order, also while other bands are still being decided.
 void CBitThinning::Settle(int band)
 {
     const int64_t t0 = static_cast<int64_t>(band) * m_words;
@@ -685,6 +688,15 @@ int64_t CBitThinning::Step(int k, int *bandsVisited)
     // map visit few.
     const int64_t minTiles = std::max(g_thinningTilesPerThread.load(), 1);
     const int threads = static_cast<int>(std::min<int64_t>({m_threads, live, std::max<int64_t>(tiles / minTiles, 1)}));
+    // The visited bands and their neighbours settle, each once the visited
+    // bands among itself and its two neighbours are decided: then nothing
+    // it reads changes again in this step, and no band still being decided
+    // reads what it writes. Its work is a few words per tile that deleted
+    // pixels, done by the thread that decided the last of those bands.
+    std::atomic<int> *pending = m_pending.get();
+    for (int b = 0; b < m_bands; b++)
+        pending[b].store((b > 0 && visit[b - 1]) + (visit[b] != 0) + (b + 1 < m_bands && visit[b + 1]),
+                         std::memory_order_relaxed);
     // Bands go to the threads one at a time; each thread decides in its
     // slot's scratch and writes only its band's rows and flags.
     std::atomic<int64_t> deleting{0};
@@ -694,19 +706,12 @@ int64_t CBitThinning::Step(int k, int *bandsVisited)
         const int band = m_list[static_cast<size_t>(i)];
         deleting.fetch_add(k == 0 ? Band<0>(band, marks, columns) : Band<1>(band, marks, columns),
                            std::memory_order_relaxed);
+        for (int b = std::max(band - 1, 0); b <= std::min(band + 1, m_bands - 1); b++)
+            if (pending[b].fetch_sub(1, std::memory_order_acq_rel) == 1)
+                Settle(b);
     });
 
-    // The visited bands and their neighbours settle; their work is a few
-    // words per tile that deleted pixels.
-    m_near.clear();
-    for (int b = 0; b < m_bands; b++)
-        if (visit[b] || (b > 0 && visit[b - 1]) || (b + 1 < m_bands && visit[b + 1]))
-            m_near.push_back(b);
-    const int64_t nearCount = static_cast<int64_t>(m_near.size());
-    const int64_t changed = deleting.load();
-    const int settlers = static_cast<int>(std::min<int64_t>(threads, std::max<int64_t>(changed / (16 * minTiles), 1)));
-    ForEachPiece(nearCount, settlers, [&](int64_t i) { Settle(m_near[static_cast<size_t>(i)]); });
-    return changed;
+    return deleting.load();
 }
 
 int ThinningThreads()

@@ -181,9 +181,7 @@ template <class T> inline T Deletions(int k, T c, T e, T ne, T n, T nw, T w, T s
     return c & one & set2 & step;
 }
 
-// 64 pixels of a 1-bit row from pixel q on (q may lie before or past the
-// row; those pixels read as 0), first pixel in the highest bit.
-// Near the row's ends, byte by byte.
+// LoadBits near the row's ends, byte by byte.
 __attribute__((noinline)) Word LoadBitsNearEnds(const unsigned char *row, int64_t rowBytes, int64_t q)
 {
     const int64_t byte0 = q >> 3; // floor, also for negative q
@@ -197,8 +195,10 @@ __attribute__((noinline)) Word LoadBitsNearEnds(const unsigned char *row, int64_
     return shift ? v << shift | b[8] >> (8 - shift) : v;
 }
 
-// Inside the row, a word straight from its eight bytes (and the first bits
-// of a ninth): Load and Store call it for every word.
+// 64 pixels of a 1-bit row from pixel q on (q may lie before or past the
+// row; those pixels read as 0), first pixel in the highest bit. Inside the
+// row straight from the word's eight bytes (and the first bits of a ninth):
+// Load and Store read every word so.
 inline Word LoadBits(const unsigned char *row, int64_t rowBytes, int64_t q)
 {
     const int64_t byte0 = q >> 3;

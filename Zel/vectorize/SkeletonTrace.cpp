@@ -238,73 +238,32 @@ struct ScanStart {
     int64_t lines;
 };
 
-// Where traced lines go: new lines at the end of a list, made like the
-// template (or as the list makes them without one). The starts are noted
-// when asked for.
+// Where traced lines go: new lines after those made before, made like the
+// template. The starts are noted when asked for.
 struct LineSink {
-    explicit LineSink(CChainList *to, const CChain *like = nullptr, std::vector<ScanStart> *noted = nullptr)
-        : list(to), tmpl(like), starts(noted)
+    LineSink(MadeLines *to, const CChain &like, std::vector<ScanStart> *noted = nullptr)
+        : lines(to), tmpl(like), starts(noted)
     {
     }
-    CChainList *list;
-    const CChain *tmpl;
+    MadeLines *lines;
+    const CChain &tmpl;
     std::vector<ScanStart> *starts;
     std::vector<CPointf> points;
     int64_t kept = 0;
-    // With makers set, lines are followed as steps (stepLine) and the lines
-    // kept are only gathered, their steps in blocks that the makers make
-    // into lines on the other cores while the scan goes on.
-    LineMakers *makers = nullptr;
-    StepLine stepLine;
-
     // Keeps the line just followed when it has more than one point, without
     // its collinear vertices; false when memory ran out.
     bool Keep()
     {
-        if (makers)
-            return stepLine.Points() < 2 || Gather();
         if (points.size() < 2)
             return true;
-        CChain *line = tmpl ? list->NewChainLike(tmpl) : list->NewChain();
-        if (!line)
-            return false;
-        // The collinear vertices go while the pixels are still in the
-        // buffer: the line's vertices take only the memory they need.
-        CChain::RemoveCollinearPoints(points);
         try {
+            std::unique_ptr<CChain> line = CChain::NewWithPropertiesOf(tmpl);
+            // The collinear vertices go while the pixels are still in the
+            // buffer: the line's vertices take only the memory they need.
+            CChain::RemoveCollinearPoints(points);
             line->SetPoints(std::vector<CPointf>(points.begin(), points.end()));
-        } catch (const std::bad_alloc &) {
-            list->DeleteAt(std::prev(list->end()));
-            return false;
-        }
-        line->RecalcRect();
-        kept++;
-        return true;
-    }
-
-    // Hands the last block of gathered lines to the makers (false when
-    // memory ran out).
-    bool HandLast() { return !current || makers->Hand(std::move(current)); }
-
-private:
-    std::unique_ptr<StepBlock> current;
-
-    bool Gather()
-    {
-        const std::vector<unsigned char> &steps = stepLine.steps;
-        try {
-            if (current && current->steps.capacity() - current->steps.size() < steps.size() &&
-                !makers->Hand(std::move(current)))
-                return false;
-            if (!current) {
-                current = std::make_unique<StepBlock>();
-                current->steps.reserve(std::max(StepBlock::kSteps, steps.size()));
-            }
-            const size_t begin = current->steps.size();
-            current->steps.insert(current->steps.end(), steps.begin(), steps.end());
-            current->lines.push_back(StepBlock::Line{begin, current->steps.size(), stepLine.firstX, stepLine.firstY,
-                                                     stepLine.hasHead, stepLine.hasTail, stepLine.head,
-                                                     stepLine.tail});
+            line->RecalcRect();
+            lines->push_back(std::move(line));
         } catch (const std::bad_alloc &) {
             return false;
         }
@@ -312,7 +271,6 @@ private:
         return true;
     }
 
-public:
     static void Tidy(CChain &line)
     {
         line.Generalize(0.0f);
@@ -335,13 +293,8 @@ ScanEnd ScanArea(Pix pix, const SkeletonNodes &nodes, LineSink &sink, const std:
             return ScanEnd::Cancelled;
         for (int x = area.left; (x = pix.NextInk(x, y, area.right + 1)) <= area.right; x++) {
             const int64_t before = sink.kept;
-            if (sink.makers) {
-                LineSteps line(sink.stepLine);
-                TracePath(pix, nodes, &line, x, y);
-            } else {
-                LinePoints line(sink.points);
-                TracePath(pix, nodes, &line, x, y);
-            }
+            LinePoints line(sink.points);
+            TracePath(pix, nodes, &line, x, y);
             if (!sink.Keep())
                 return ScanEnd::OutOfMemory;
             if (sink.starts)
@@ -392,10 +345,28 @@ void RunWatched(int64_t count, const std::function<void(int64_t)> &work, CZelPro
 
 // The lines of one band of rows, traced on its own.
 struct BandLines {
-    CChainList lines;
+    MadeLines lines;
     std::vector<ScanStart> starts;
     bool outOfMemory = false;
 };
+
+// The traced lines go into the list here, on one thread, one after the
+// other, so that the list's own records of them lie together: made beside
+// each line's points, on the threads that traced them, they would lie
+// apart, and every later pass along the list would wait on memory at each
+// line. False when memory ran out (the lines not in the list are deleted).
+bool AddToList(CChainList *list, MadeLines &lines)
+{
+    try {
+        for (std::unique_ptr<CChain> &line : lines)
+            list->AddTail(std::move(line));
+    } catch (const std::bad_alloc &) {
+        lines.clear();
+        return false;
+    }
+    lines.clear();
+    return true;
+}
 
 // After a scan that ran to its end, the bridges of the large junction
 // clumps follow the traced lines; a scan out of memory says so.
@@ -406,7 +377,7 @@ void FinishScan(ScanEnd end, const SkeletonNodes &nodes, CChainList *list, const
     if (end != ScanEnd::Done)
         return;
     for (const std::pair<POINT, POINT> &bridge : nodes.Bridges()) {
-        CChain *line = tmpl ? list->NewChainLike(tmpl) : list->NewChain();
+        CChain *line = list->NewChainLike(tmpl);
         if (!line) {
             OutOfMemory();
             return;
@@ -424,8 +395,22 @@ void FinishScan(ScanEnd end, const SkeletonNodes &nodes, CChainList *list, const
     }
 }
 
-// Rows per band at the least when the bands follow the cores.
+// The whole area traced by one scan on this thread.
+template <class Pix>
+void TraceWhole(Pix pix, CChainList *list, const SkeletonNodes &nodes, const CChain &tmpl, CZelProgress &progress)
+{
+    MadeLines made;
+    LineSink sink(&made, tmpl);
+    ScanEnd end = ScanArea(pix, nodes, sink, ProgressRows(progress));
+    if (!AddToList(list, made))
+        end = ScanEnd::OutOfMemory;
+    FinishScan(end, nodes, list, &tmpl);
+}
+
+// Rows per band at the least when the bands follow the cores, and bands a
+// core: the cores that finish their first bands early take the rest.
 const int kMinBandRows = 64;
+const int kBandsPerCore = 2;
 
 // Tracing by bands of rows, on every core, with the lines and their order
 // of the scan over the whole area.
@@ -440,20 +425,14 @@ const int kMinBandRows = 64;
 //   band are all joined to that band's edge rows, so a fill from the pixels
 //   there that touch the next band finds them).
 // - Each band then holds only parts wholly inside it and is traced on its
-//   own; the bands run at the same time.
-// - The plane of moved parts is traced by one scan over the whole area.
+//   own; the bands run at the same time, and beside them the plane of moved
+//   parts is traced by one scan over the whole area.
 // - The lines go to the list in the order of their starts.
-template <class Pix> BOOL TraceInBands(Pix whole, CChainList *list, const SkeletonNodes &nodes, int bands)
+template <class Pix>
+BOOL TraceInBands(Pix whole, CChainList *list, const SkeletonNodes &nodes, const CChain &tmpl, int bands)
 {
     const AreaBounds area = whole.area;
     const int height = area.bottom - area.top + 1;
-    // New lines are made as the list's NewChain makes them.
-    std::unique_ptr<CChain> tmpl;
-    try {
-        tmpl = std::make_unique<CChain>(list->CurrentWidth(), list->CurrentId(),
-                                        list->m_idColors.GetColor(TruncToInt(list->CurrentId())));
-    } catch (const std::bad_alloc &) {
-    }
     // The plane's rows are as wide as the area's last column, so that its
     // pixels have the image's coordinates.
     const int64_t planeRowBytes = (static_cast<int64_t>(area.right) + 8) / 8;
@@ -467,14 +446,13 @@ template <class Pix> BOOL TraceInBands(Pix whole, CChainList *list, const Skelet
     } catch (const std::bad_alloc &) {
         out.clear();
     }
-    // The bar goes over the rows twice: traced in the bands, then scanned
+    // The bar goes over the rows twice: traced in the bands, and scanned
     // for the parts across bands.
     CZelProgress progress;
     progress.SetRange(0, 2 * height);
     progress.SetStep(1);
-    if (!tmpl || out.empty() || !plane.Alloc(planeRowBytes * (area.bottom + 1), GHND)) {
-        LineSink sink(list);
-        FinishScan(ScanArea(whole, nodes, sink, ProgressRows(progress)), nodes, list, tmpl.get());
+    if (out.empty() || !plane.Alloc(planeRowBytes * (area.bottom + 1), GHND)) {
+        TraceWhole(whole, list, nodes, tmpl, progress);
         return TRUE;
     }
     Bits1 moved(plane.Get(), planeRowBytes, area);
@@ -512,8 +490,8 @@ template <class Pix> BOOL TraceInBands(Pix whole, CChainList *list, const Skelet
     if (cancelled)
         return TRUE;
 
-    // Each band moves its parts that reach across its edges, then traces
-    // the rest (each band reads and writes only its own rows).
+    // Each band moves its parts that reach across its edges (each band
+    // reads and writes only its own rows).
     RunWatched(bands, [&](int64_t b) {
         BandLines &mine = *out[static_cast<size_t>(b)];
         if (mine.outOfMemory)
@@ -539,8 +517,6 @@ template <class Pix> BOOL TraceInBands(Pix whole, CChainList *list, const Skelet
                             take(q.x + kRingDx[i], q.y + kRingDy[i]);
                 }
             }
-            LineSink sink(&mine.lines, tmpl.get(), &mine.starts);
-            mine.outOfMemory = ScanArea(pix, nodes, sink, bandRow) == ScanEnd::OutOfMemory;
         } catch (const std::bad_alloc &) {
             mine.outOfMemory = true;
         }
@@ -550,56 +526,63 @@ template <class Pix> BOOL TraceInBands(Pix whole, CChainList *list, const Skelet
     if (cancelled)
         return TRUE;
 
-    // The parts that reach across bands, over the whole area.
+    // Then the bands trace what is left of them while the plane of moved
+    // parts is scanned over the whole area, the longest piece of work
+    // first, so that the bands share out the cores round it.
     BandLines across;
-    bool outOfMemory = false;
-    {
-        LineMakers makers(tmpl.get());
-        LineSink sink(&across.lines, tmpl.get(), &across.starts);
-        sink.makers = &makers;
-        progress.SetPos(height);
-        ScanEnd end = ScanEnd::Done;
-        bool handed = false;
-        makers.Run([&] {
-            try {
-                end = ScanArea(moved, nodes, sink, ProgressRows(progress));
-            } catch (const std::bad_alloc &) {
-                end = ScanEnd::OutOfMemory;
-            }
-            handed = end != ScanEnd::Cancelled && sink.HandLast();
-            return handed;
-        });
-        if (end == ScanEnd::Cancelled)
-            return TRUE;
-        outOfMemory = end == ScanEnd::OutOfMemory;
-        if (!handed || !makers.Finish(&across.lines)) {
-            outOfMemory = true;
-            across.starts.clear();
+    RunWatched(bands + 1, [&](int64_t piece) {
+        const bool plain = piece == 0;
+        BandLines &mine = plain ? across : *out[static_cast<size_t>(piece - 1)];
+        if (mine.outOfMemory)
+            return;
+        try {
+            LineSink sink(&mine.lines, tmpl, &mine.starts);
+            const ScanEnd end = plain ? ScanArea(moved, nodes, sink, bandRow)
+                                      : ScanArea(whole.Within(bandBounds(static_cast<int>(piece - 1))), nodes, sink,
+                                                 bandRow);
+            mine.outOfMemory = end == ScanEnd::OutOfMemory;
+        } catch (const std::bad_alloc &) {
+            mine.outOfMemory = true;
         }
-    }
+    }, progress, rowsDoneSoFar, cancelled);
+    if (cancelled)
+        return TRUE;
+    bool outOfMemory = across.outOfMemory;
     plane.Release();
 
     // Merged in the order of the starts (the bands' starts, one band after
     // the other, are in that order already).
-    auto moveLines = [list](CChainList &from, int64_t count) {
+    MadeLines merged;
+    try {
+        size_t count = across.lines.size();
+        for (const std::unique_ptr<BandLines> &band : out)
+            count += band->lines.size();
+        merged.reserve(count);
+    } catch (const std::bad_alloc &) {
+        OutOfMemory();
+        return TRUE;
+    }
+    size_t a = 0, fromAcross = 0;
+    auto moveLines = [&merged](MadeLines &from, size_t &next, int64_t count) {
         for (int64_t i = 0; i < count; i++)
-            list->AddTail(from.Detach(from.begin()));
+            merged.push_back(std::move(from[next++]));
     };
-    size_t a = 0;
     for (const std::unique_ptr<BandLines> &band : out) {
         outOfMemory = outOfMemory || band->outOfMemory;
+        size_t fromBand = 0;
         for (const ScanStart &s : band->starts) {
             for (; a < across.starts.size() &&
                    (across.starts[a].y < s.y || (across.starts[a].y == s.y && across.starts[a].x < s.x));
                  a++)
-                moveLines(across.lines, across.starts[a].lines);
-            moveLines(band->lines, s.lines);
+                moveLines(across.lines, fromAcross, across.starts[a].lines);
+            moveLines(band->lines, fromBand, s.lines);
         }
-        band.get()->lines.DeleteAll();
+        band->lines = MadeLines();
     }
     for (; a < across.starts.size(); a++)
-        moveLines(across.lines, across.starts[a].lines);
-    FinishScan(outOfMemory ? ScanEnd::OutOfMemory : ScanEnd::Done, nodes, list, tmpl.get());
+        moveLines(across.lines, fromAcross, across.starts[a].lines);
+    outOfMemory = !AddToList(list, merged) || outOfMemory;
+    FinishScan(outOfMemory ? ScanEnd::OutOfMemory : ScanEnd::Done, nodes, list, &tmpl);
     return TRUE;
 }
 
@@ -610,16 +593,26 @@ template <class Pix> BOOL TraceArea(Pix pix, CChainList *list, int bands)
     if (!nodes.Find(pix))
         nodes = SkeletonNodes();
     const int height = pix.area.bottom - pix.area.top + 1;
-    if (bands <= 0)
-        bands = std::min(UsableCores(), height / kMinBandRows);
+    if (bands <= 0 && UsableCores() == 1)
+        bands = 1;
+    else if (bands <= 0)
+        bands = std::min(kBandsPerCore * UsableCores(), height / kMinBandRows);
     bands = std::min(bands, height);
+    // New lines are made as the list's NewChain makes them.
+    std::unique_ptr<CChain> tmpl;
+    try {
+        tmpl = std::make_unique<CChain>(list->CurrentWidth(), list->CurrentId(),
+                                        list->m_idColors.GetColor(TruncToInt(list->CurrentId())));
+    } catch (const std::bad_alloc &) {
+        OutOfMemory();
+        return TRUE;
+    }
     if (bands > 1)
-        return TraceInBands(pix, list, nodes, bands);
-    LineSink sink(list);
+        return TraceInBands(pix, list, nodes, *tmpl, bands);
     CZelProgress progress;
     progress.SetRange(0, height);
     progress.SetStep(1);
-    FinishScan(ScanArea(pix, nodes, sink, ProgressRows(progress)), nodes, list, nullptr);
+    TraceWhole(pix, list, nodes, *tmpl, progress);
     return TRUE;
 }
 

@@ -11,7 +11,6 @@
 
 #include "platform/BucketSort.h"
 #include "platform/Workers.h"
-#include "vector/ParallelLines.h"
 #include "vectorize/LineKnots.h"
 
 CSharedEnds::CSharedEnds(const CChainList &lines)
@@ -170,26 +169,73 @@ void ExtendEnd(const CRasterImage &image, const RECT &area, CChain &line, bool f
     }
 }
 
+bool IsOpen(const std::vector<CPointf> &pts)
+{
+    return pts.size() >= 2 && (pts.front().x != pts.back().x || pts.front().y != pts.back().y);
+}
+
+// How each end of the lines (numbered 2 * line, + 1 for the last point)
+// lies: kNoEnd for the ends of a line of fewer than two points (and of a
+// closed one, with openOnly), else whether another such end lies at its
+// place. Ends at one position share a bucket, sorted by position on its
+// own, on every core; the result is that of comparing every pair.
+enum EndPlace : char { kNoEnd, kAlone, kMet };
+std::vector<char> PlaceEnds(const std::vector<CChain *> &all, bool openOnly, int threads)
+{
+    struct EndAt {
+        uint64_t key; // PointKey
+        size_t end;
+    };
+    const int kBucketBits = 8;
+    const int64_t kLinesPerPiece = 1024;
+    CBucketSort<EndAt> byPosition;
+    byPosition.Gather(
+        PiecesOf(static_cast<int64_t>(all.size()), kLinesPerPiece), size_t{1} << kBucketBits, threads,
+        [&](int64_t piece, std::vector<EndAt> &ends) {
+            const size_t from = static_cast<size_t>(piece * kLinesPerPiece);
+            const size_t to = std::min(all.size(), static_cast<size_t>((piece + 1) * kLinesPerPiece));
+            ends.reserve(2 * (to - from));
+            for (size_t l = from; l < to; l++) {
+                const std::vector<CPointf> &pts = all[l]->Points();
+                if (openOnly ? IsOpen(pts) : pts.size() >= 2) {
+                    ends.push_back(EndAt{PointKey(pts.front()), 2 * l});
+                    ends.push_back(EndAt{PointKey(pts.back()), 2 * l + 1});
+                }
+            }
+        },
+        [](const EndAt &e) { return static_cast<size_t>((e.key * 0x9E3779B97F4A7C15ull) >> (64 - kBucketBits)); });
+    std::vector<char> place(2 * all.size(), kNoEnd);
+    byPosition.ForEachBucket(threads, [&](size_t, EndAt *from, EndAt *to) {
+        std::sort(from, to, [](const EndAt &a, const EndAt &b) { return a.key < b.key; });
+        for (EndAt *i = from; i != to; ++i) {
+            const bool before = i != from && (i - 1)->key == i->key;
+            const bool after = i + 1 != to && (i + 1)->key == i->key;
+            place[i->end] = before || after ? kMet : kAlone;
+        }
+    });
+    return place;
+}
+
 } // namespace
 
 void ExtendEndsToEdge(const CRasterImage &image, const RECT &area, CChainList &lines, int maxRun)
 {
     if (!image.pixels || (image.bitsPerSample != 1 && image.bitsPerSample != 8))
         return;
+    std::vector<CChain *> all;
+    all.reserve(static_cast<size_t>(lines.GetCount()));
+    for (CChain *line : lines)
+        all.push_back(line);
     // Only a free end is a stroke's tip: ends that several lines share are
     // the skeleton's junctions.
-    const CSharedEnds ends(lines);
-    auto shared = [&](CPointf p) { return ends.Shared(p); };
-    ForEachLine(lines, [&](CChain &line) {
-        const int n = line.GetCount();
-        if (n < 2)
-            return;
-        const CPointf a = line.GetPoint(0), b = line.GetPoint(n - 1);
-        if (a.x == b.x && a.y == b.y)
+    const std::vector<char> place = PlaceEnds(all, false, 0);
+    ForEachInPieces(static_cast<int64_t>(all.size()), 64, 0, [&](int64_t i) {
+        CChain &line = *all[static_cast<size_t>(i)];
+        if (!IsOpen(line.Points()))
             return; // a closed line has no ends
-        if (!shared(a))
+        if (place[2 * static_cast<size_t>(i)] != kMet)
             ExtendEnd(image, area, line, true, maxRun);
-        if (!shared(b))
+        if (place[2 * static_cast<size_t>(i) + 1] != kMet)
             ExtendEnd(image, area, line, false, maxRun);
         line.RecalcRect();
     });
@@ -415,52 +461,15 @@ const double kAhead = 0.34;
 // Ends, and lines, a piece of work on every core takes in order.
 const int64_t kEndsPerPiece = 256;
 
-bool IsOpen(const std::vector<CPointf> &pts)
-{
-    return pts.size() >= 2 && (pts.front().x != pts.back().x || pts.front().y != pts.back().y);
-}
-
 // The ends of the open lines that no other end meets, numbered 2 * line +
 // (1 for the last point), in order. Most ends meet others at the
-// skeleton's junctions, exactly: only the rest are joined. Ends at one
-// position share a bucket, sorted by position on its own.
+// skeleton's junctions, exactly: only the rest are joined.
 std::vector<size_t> FindLoneEnds(const std::vector<CChain *> &all, int threads)
 {
-    struct EndAt {
-        uint64_t key; // PointKey
-        size_t end;
-    };
-    const int kBucketBits = 8;
-    const int64_t kLinesPerPiece = 4096;
-    CBucketSort<EndAt> byPosition;
-    byPosition.Gather(
-        PiecesOf(static_cast<int64_t>(all.size()), kLinesPerPiece), size_t{1} << kBucketBits, threads,
-        [&](int64_t piece, std::vector<EndAt> &ends) {
-            const size_t from = static_cast<size_t>(piece * kLinesPerPiece);
-            const size_t to = std::min(all.size(), static_cast<size_t>((piece + 1) * kLinesPerPiece));
-            ends.reserve(2 * (to - from));
-            for (size_t l = from; l < to; l++) {
-                const std::vector<CPointf> &pts = all[l]->Points();
-                if (IsOpen(pts)) {
-                    ends.push_back(EndAt{PointKey(pts.front()), 2 * l});
-                    ends.push_back(EndAt{PointKey(pts.back()), 2 * l + 1});
-                }
-            }
-        },
-        [](const EndAt &e) { return static_cast<size_t>((e.key * 0x9E3779B97F4A7C15ull) >> (64 - kBucketBits)); });
-    std::vector<char> isAlone(2 * all.size(), 0);
-    byPosition.ForEachBucket(threads, [&](size_t, EndAt *from, EndAt *to) {
-        std::sort(from, to, [](const EndAt &a, const EndAt &b) { return a.key < b.key; });
-        for (EndAt *i = from; i != to; ++i) {
-            const bool before = i != from && (i - 1)->key == i->key;
-            const bool after = i + 1 != to && (i + 1)->key == i->key;
-            if (!before && !after)
-                isAlone[i->end] = 1;
-        }
-    });
+    const std::vector<char> place = PlaceEnds(all, true, threads);
     std::vector<size_t> alone;
-    for (size_t e = 0; e < isAlone.size(); e++)
-        if (isAlone[e])
+    for (size_t e = 0; e < place.size(); e++)
+        if (place[e] == kAlone)
             alone.push_back(e);
     return alone;
 }

@@ -63,7 +63,7 @@ struct EndAt {
 };
 
 const int kBucketBits = 8;
-const int64_t kLinesPerPiece = 4096;
+const int64_t kLinesPerPiece = 1024;
 
 bool IsClosed(const std::vector<CPointf> &pts)
 {
@@ -79,6 +79,7 @@ void GatherEnds(const std::vector<CChain *> &all, int threads, CBucketSort<EndAt
         [&](int64_t piece, std::vector<EndAt> &ends) {
             const size_t from = static_cast<size_t>(piece * kLinesPerPiece);
             const size_t to = std::min(all.size(), static_cast<size_t>((piece + 1) * kLinesPerPiece));
+            ends.reserve(2 * (to - from));
             for (size_t l = from; l < to; l++) {
                 const std::vector<CPointf> &pts = all[l]->Points();
                 if (pts.size() >= 2 && !IsClosed(pts)) {

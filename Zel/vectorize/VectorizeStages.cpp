@@ -319,35 +319,62 @@ void DropShortLines(CChainList &lines, int32_t maxLength)
     // A short line whose both ends other lines share is the bridge between
     // two junctions close together: dropping it would part the network.
     // Only the short lines' ends are asked about, and the lines are walked
-    // once (their memory, not the work, is what costs).
-    std::vector<CChainList::Position> shortLines;
-    std::vector<CPointf> ends, asked;
-    ends.reserve(2 * static_cast<size_t>(lines.GetCount()));
-    for (auto it = lines.begin(); it != lines.end(); ++it) {
-        const CChain &line = **it;
-        const int n = line.GetCount();
-        if (n >= 2) {
-            ends.push_back(line.GetPoint(0));
-            ends.push_back(line.GetPoint(n - 1));
-        }
-        if (line.IsLengthInRange(0, maxLength)) {
-            shortLines.push_back(it);
+    // once, by pieces on every core (their memory, not the work, is what
+    // costs).
+    std::vector<CChainList::Position> all;
+    all.reserve(static_cast<size_t>(lines.GetCount()));
+    for (auto it = lines.begin(); it != lines.end(); ++it)
+        all.push_back(it);
+    const int64_t kLinesPerPiece = 1024;
+    struct Found {
+        std::vector<CPointf> ends, asked;
+    };
+    std::vector<Found> found(static_cast<size_t>(PiecesOf(static_cast<int64_t>(all.size()), kLinesPerPiece)));
+    std::vector<char> isShort(all.size(), 0);
+    ForEachPiece(static_cast<int64_t>(found.size()), 0, [&](int64_t piece) {
+        Found &mine = found[static_cast<size_t>(piece)];
+        const size_t from = static_cast<size_t>(piece * kLinesPerPiece);
+        const size_t to = std::min(all.size(), from + static_cast<size_t>(kLinesPerPiece));
+        mine.ends.reserve(2 * (to - from));
+        for (size_t i = from; i < to; i++) {
+            const CChain &line = **all[i];
+            const int n = line.GetCount();
             if (n >= 2) {
-                asked.push_back(ends[ends.size() - 2]);
-                asked.push_back(ends.back());
+                mine.ends.push_back(line.GetPoint(0));
+                mine.ends.push_back(line.GetPoint(n - 1));
+            }
+            if (line.IsLengthInRange(0, maxLength)) {
+                isShort[i] = 1;
+                if (n >= 2)
+                    mine.asked.insert(mine.asked.end(), mine.ends.end() - 2, mine.ends.end());
             }
         }
+    });
+    std::vector<CPointf> ends, asked;
+    size_t endCount = 0, askedCount = 0;
+    for (const Found &f : found) {
+        endCount += f.ends.size();
+        askedCount += f.asked.size();
     }
-    if (shortLines.empty())
+    if (std::find(isShort.begin(), isShort.end(), 1) == isShort.end())
         return;
+    ends.reserve(endCount);
+    asked.reserve(askedCount);
+    for (Found &f : found) {
+        ends.insert(ends.end(), f.ends.begin(), f.ends.end());
+        asked.insert(asked.end(), f.asked.begin(), f.asked.end());
+        f = Found();
+    }
     const CSharedEnds shared(ends, asked);
     ends = std::vector<CPointf>();
     // Each deletion marks the list.
-    for (const CChainList::Position it : shortLines) {
-        const CChain &line = **it;
+    for (size_t i = 0; i < all.size(); i++) {
+        if (!isShort[i])
+            continue;
+        const CChain &line = **all[i];
         const int n = line.GetCount();
         if (!(n >= 2 && shared.Shared(line.GetPoint(0)) && shared.Shared(line.GetPoint(n - 1))))
-            lines.DeleteAt(it);
+            lines.DeleteAt(all[i]);
     }
 }
 

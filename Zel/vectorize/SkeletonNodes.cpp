@@ -109,7 +109,7 @@ private:
     int m_y = 0;
 };
 
-template <class Pix> bool SkeletonNodes::Find(Pix pix)
+template <class Pix> bool SkeletonNodes::Find(Pix pix, size_t pixelsPerPiece)
 {
     const AreaBounds area = pix.area;
     const int64_t rows = static_cast<int64_t>(area.bottom) - area.top + 1;
@@ -259,7 +259,7 @@ template <class Pix> bool SkeletonNodes::Find(Pix pix)
     found = std::vector<std::vector<Pixel>>();
     try {
         IndexRows(area);
-        Group(runs);
+        Group(runs, pixelsPerPiece);
     } catch (const std::bad_alloc &) {
         *this = SkeletonNodes();
         return false;
@@ -284,7 +284,7 @@ void SkeletonNodes::IndexRows(const AreaBounds &area)
 // The pixels with three or more neighbours that touch a core (see
 // Neighbourhoods) belong to its junction as well: the branches leave
 // from them.
-void SkeletonNodes::Group(const std::vector<unsigned char> &runs)
+void SkeletonNodes::Group(const std::vector<unsigned char> &runs, size_t pixelsPerPiece)
 {
     const size_t n = runs.size();
     auto xOf = [&](size_t i) { return static_cast<int>(m_keys[i] & 0xFFFFFFFFu); };
@@ -363,69 +363,57 @@ void SkeletonNodes::Group(const std::vector<unsigned char> &runs)
                 e[3] = static_cast<int32_t>(i - 1);
         }
     });
-    for (size_t i = 0; i < n; i++)
-        for (const int32_t j : earlier[i])
-            if (j >= 0)
-                clump.Join(clump.Root(static_cast<uint32_t>(i)), clump.Root(static_cast<uint32_t>(j)));
+    // The clumps, the nodes and the bridges of one clump depend on that
+    // clump alone, each step taking its pixels in the scan's order. So the
+    // pixels are shared out in pieces of whole rows: each piece joins its
+    // pixels into clumps, leaving the links to the row above it for later;
+    // those are made here, and their clumps (which reach over pieces) are
+    // grouped here after the pieces have grouped the clumps that lie wholly
+    // inside them, on every core. The bridges are put in the scan's order.
+    std::vector<size_t> pieceStart{0};
+    while (pieceStart.back() < n) {
+        size_t end = std::min(n, pieceStart.back() + std::max<size_t>(pixelsPerPiece, 1));
+        while (end < n && yOf(end) == yOf(end - 1))
+            end++;
+        pieceStart.push_back(end);
+    }
+    const int64_t pieces = static_cast<int64_t>(pieceStart.size()) - 1;
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> across(static_cast<size_t>(pieces));
+    ForEachPiece(pieces, 0, [&](int64_t piece) {
+        const size_t first = pieceStart[static_cast<size_t>(piece)], end = pieceStart[static_cast<size_t>(piece) + 1];
+        for (size_t i = first; i < end; i++)
+            for (const int32_t j : earlier[i]) {
+                if (j < 0)
+                    continue;
+                if (static_cast<size_t>(j) < first)
+                    across[static_cast<size_t>(piece)].emplace_back(static_cast<uint32_t>(i), static_cast<uint32_t>(j));
+                else
+                    clump.Join(clump.Root(static_cast<uint32_t>(i)), clump.Root(static_cast<uint32_t>(j)));
+            }
+    });
+    for (const std::vector<std::pair<uint32_t, uint32_t>> &links : across)
+        for (const std::pair<uint32_t, uint32_t> &l : links)
+            clump.Join(clump.Root(l.first), clump.Root(l.second));
+    // The clumps over pieces, by their roots; from here on the clumps'
+    // sets are only read (the pieces look up the same clumps at once).
+    std::vector<char> spread(n, 0);
+    for (const std::vector<std::pair<uint32_t, uint32_t>> &links : across)
+        for (const std::pair<uint32_t, uint32_t> &l : links)
+            spread[clump.Root(l.first)] = 1;
+    across = {};
+    auto clumpOf = [&](size_t i) {
+        uint32_t r = static_cast<uint32_t>(i);
+        while (clump.parent[r] != r)
+            r = clump.parent[r];
+        return r;
+    };
     auto compact = [&](size_t i) {
-        const RECT &b = clump.cell[clump.Root(static_cast<uint32_t>(i))].box;
+        const RECT &b = clump.cell[clumpOf(i)].box;
         return b.right - b.left <= 2 && b.bottom - b.top <= 2;
     };
     auto core = [&](size_t i) { return runs[i] >= 2; };
-    for (size_t i = 0; i < n; i++)
-        for (const int32_t j : earlier[i]) {
-            if (j < 0)
-                continue;
-            const uint32_t a = node.Root(static_cast<uint32_t>(i)), b = node.Root(static_cast<uint32_t>(j));
-            if (compact(i) || (core(i) && core(static_cast<size_t>(j)) && node.Fits(a, b)))
-                node.Join(a, b);
-        }
-    // The row below is walked along with the scan as the row above was.
-    size_t below = 0;
-    for (size_t i = 0; i < n; i++) {
-        if (compact(i) || core(i))
-            continue;
-        const int x = xOf(i), y = yOf(i);
-        // The neighbours in the order of the steps.
-        int64_t around[8] = {earlier[i][1], earlier[i][3], -1, -1, earlier[i][0], earlier[i][2], -1, -1};
-        if (i + 1 < n && m_keys[i + 1] == Key(x + 1, y))
-            around[2] = static_cast<int64_t>(i) + 1;
-        const uint64_t last = Key(x + 1, y + 1);
-        for (below = std::max(below, i + 1); below < n && m_keys[below] < Key(std::max(x - 1, 0), y + 1);)
-            below++;
-        for (size_t j = below; j < n && m_keys[j] <= last; j++)
-            for (int k = 3; k < 8; k++)
-                if (kStepDy[k] == 1 && m_keys[j] == Key(x + kStepDx[k], y + 1))
-                    around[k] = static_cast<int64_t>(j);
-        for (int k = 0; k < 8; k++) {
-            const int64_t j = around[k];
-            if (j >= 0 && core(static_cast<size_t>(j))) {
-                node.Join(node.Root(static_cast<uint32_t>(i)), node.Root(static_cast<uint32_t>(j)));
-                break;
-            }
-        }
-    }
-    // Each node's centre, then its best pixel; a node's root is its
-    // first pixel, so its sums sit there. The sums are of the offsets
-    // from the root and the distances are compared as whole numbers
-    // (each scaled by the node's count): the choice between pixels at the
-    // same distance then falls to the scan's order wherever the node lies
-    // on the sheet, not to the rounding of its position. A node spans at
-    // most 5 x 5 pixels (cores within 3 x 3, the other pixels touching
-    // them), so the products stay far inside 64 bits.
     std::vector<uint32_t> &owner = m_node;
-    for (size_t i = 0; i < n; i++)
-        owner[i] = node.Root(static_cast<uint32_t>(i));
     Cell *const sums = node.cell.get();
-    ForEachInPieces(static_cast<int64_t>(n), kIndicesPerPiece, 0, [&](int64_t i) {
-        sums[static_cast<size_t>(i)].sums = NodeSums{0, 0, 0, static_cast<uint32_t>(i)};
-    });
-    for (size_t i = 0; i < n; i++) {
-        NodeSums &s = sums[owner[i]].sums;
-        s.x += xOf(i) - xOf(owner[i]);
-        s.y += yOf(i) - yOf(owner[i]);
-        s.count++;
-    }
     auto offCentre = [&](size_t i) {
         const NodeSums &s = sums[owner[i]].sums;
         const int64_t dx = static_cast<int64_t>(xOf(i) - xOf(owner[i])) * s.count - s.x,
@@ -433,36 +421,120 @@ void SkeletonNodes::Group(const std::vector<unsigned char> &runs)
         return dx * dx + dy * dy;
     };
     auto best = [&](size_t root) -> uint32_t & { return sums[root].sums.best; };
-    for (size_t i = 0; i < n; i++) {
-        uint32_t &b = best(owner[i]);
-        if (runs[i] > runs[b] ||
-            (runs[i] == runs[b] && offCentre(i) < offCentre(b)))
-            b = static_cast<uint32_t>(i);
-    }
-    // Bridges between the nodes of a clump, where their pixels touch
-    // (the nodes' sets are done with: the links take their places).
-    Sets &linked = node;
-    ForEachInPieces(static_cast<int64_t>(n), kIndicesPerPiece, 0,
-                    [&](int64_t i) { linked.parent[static_cast<size_t>(i)] = static_cast<uint32_t>(i); });
-    for (size_t i = 0; i < n; i++) {
-        if (compact(i))
-            continue;
-        for (const int32_t j : earlier[i]) {
-            if (j < 0)
+    struct Bridge {
+        size_t at; // the pixel whose link made it
+        std::pair<POINT, POINT> ends;
+    };
+    // Groups the pixels (whole clumps, in the scan's order), one step after
+    // the other over all of them, as the one pass over every pixel would.
+    auto group = [&](const std::vector<uint32_t> &pixels, std::vector<Bridge> &bridges) {
+        for (const size_t i : pixels)
+            for (const int32_t j : earlier[i]) {
+                if (j < 0)
+                    continue;
+                const uint32_t a = node.Root(static_cast<uint32_t>(i)), b = node.Root(static_cast<uint32_t>(j));
+                if (compact(i) || (core(i) && core(static_cast<size_t>(j)) && node.Fits(a, b)))
+                    node.Join(a, b);
+            }
+        // The row below is walked along with the scan as the row above was.
+        size_t below = 0;
+        for (const size_t i : pixels) {
+            if (compact(i) || core(i))
                 continue;
-            const uint32_t a = linked.Root(owner[i]), b = linked.Root(owner[static_cast<size_t>(j)]);
-            if (a == b)
-                continue;
-            linked.parent[std::max(a, b)] = std::min(a, b);
-            const size_t from = best(owner[static_cast<size_t>(j)]), to = best(owner[i]);
-            m_bridges.push_back(std::make_pair(POINT{xOf(from), yOf(from)}, POINT{xOf(to), yOf(to)}));
+            const int x = xOf(i), y = yOf(i);
+            // The neighbours in the order of the steps.
+            int64_t around[8] = {earlier[i][1], earlier[i][3], -1, -1, earlier[i][0], earlier[i][2], -1, -1};
+            if (i + 1 < n && m_keys[i + 1] == Key(x + 1, y))
+                around[2] = static_cast<int64_t>(i) + 1;
+            const uint64_t last = Key(x + 1, y + 1);
+            for (below = std::max(below, i + 1); below < n && m_keys[below] < Key(std::max(x - 1, 0), y + 1);)
+                below++;
+            for (size_t j = below; j < n && m_keys[j] <= last; j++)
+                for (int k = 3; k < 8; k++)
+                    if (kStepDy[k] == 1 && m_keys[j] == Key(x + kStepDx[k], y + 1))
+                        around[k] = static_cast<int64_t>(j);
+            for (int k = 0; k < 8; k++) {
+                const int64_t j = around[k];
+                if (j >= 0 && core(static_cast<size_t>(j))) {
+                    node.Join(node.Root(static_cast<uint32_t>(i)), node.Root(static_cast<uint32_t>(j)));
+                    break;
+                }
+            }
         }
-    }
-    for (size_t i = 0; i < n; i++)
-        m_node[i] = best(owner[i]);
+        // Each node's centre, then its best pixel; a node's root is its
+        // first pixel, so its sums sit there. The sums are of the offsets
+        // from the root and the distances are compared as whole numbers
+        // (each scaled by the node's count): the choice between pixels at
+        // the same distance then falls to the scan's order wherever the
+        // node lies on the sheet, not to the rounding of its position. A
+        // node spans at most 5 x 5 pixels (cores within 3 x 3, the other
+        // pixels touching them), so the products stay far inside 64 bits.
+        for (const size_t i : pixels)
+            owner[i] = node.Root(static_cast<uint32_t>(i));
+        for (const size_t i : pixels)
+            sums[i].sums = NodeSums{0, 0, 0, static_cast<uint32_t>(i)};
+        for (const size_t i : pixels) {
+            NodeSums &s = sums[owner[i]].sums;
+            s.x += xOf(i) - xOf(owner[i]);
+            s.y += yOf(i) - yOf(owner[i]);
+            s.count++;
+        }
+        for (const size_t i : pixels) {
+            uint32_t &b = best(owner[i]);
+            if (runs[i] > runs[b] || (runs[i] == runs[b] && offCentre(i) < offCentre(b)))
+                b = static_cast<uint32_t>(i);
+        }
+        // Bridges between the nodes of a clump, where their pixels touch
+        // (the nodes' sets are done with: the links take their places).
+        Sets &linked = node;
+        for (const size_t i : pixels)
+            linked.parent[i] = static_cast<uint32_t>(i);
+        for (const size_t i : pixels) {
+            if (compact(i))
+                continue;
+            for (const int32_t j : earlier[i]) {
+                if (j < 0)
+                    continue;
+                const uint32_t a = linked.Root(owner[i]), b = linked.Root(owner[static_cast<size_t>(j)]);
+                if (a == b)
+                    continue;
+                linked.parent[std::max(a, b)] = std::min(a, b);
+                const size_t from = best(owner[static_cast<size_t>(j)]), to = best(owner[i]);
+                bridges.push_back(Bridge{i, std::make_pair(POINT{xOf(from), yOf(from)}, POINT{xOf(to), yOf(to)})});
+            }
+        }
+    };
+    std::vector<std::vector<Bridge>> bridges(static_cast<size_t>(pieces) + 1);
+    std::vector<std::vector<uint32_t>> spreadPixels(static_cast<size_t>(pieces));
+    ForEachPiece(pieces, 0, [&](int64_t piece) {
+        std::vector<uint32_t> local;
+        std::vector<uint32_t> &elsewhere = spreadPixels[static_cast<size_t>(piece)];
+        for (size_t i = pieceStart[static_cast<size_t>(piece)]; i < pieceStart[static_cast<size_t>(piece) + 1]; i++)
+            (spread[clumpOf(i)] ? elsewhere : local).push_back(static_cast<uint32_t>(i));
+        group(local, bridges[static_cast<size_t>(piece)]);
+    });
+    std::vector<uint32_t> overPieces;
+    for (const std::vector<uint32_t> &some : spreadPixels)
+        overPieces.insert(overPieces.end(), some.begin(), some.end());
+    spreadPixels = {};
+    group(overPieces, bridges.back());
+    // The pieces' bridges are in the scan's order, and so are those of the
+    // clumps over pieces: merged by the pixels that made them.
+    std::vector<Bridge> &spreadBridges = bridges.back();
+    size_t next = 0;
+    for (int64_t piece = 0; piece < pieces; piece++)
+        for (const Bridge &b : bridges[static_cast<size_t>(piece)]) {
+            for (; next < spreadBridges.size() && spreadBridges[next].at < b.at; next++)
+                m_bridges.push_back(spreadBridges[next].ends);
+            m_bridges.push_back(b.ends);
+        }
+    for (; next < spreadBridges.size(); next++)
+        m_bridges.push_back(spreadBridges[next].ends);
+    ForEachInPieces(static_cast<int64_t>(n), kIndicesPerPiece, 0,
+                    [&](int64_t i) { m_node[static_cast<size_t>(i)] = best(owner[static_cast<size_t>(i)]); });
 }
 
-template bool SkeletonNodes::Find<Bytes8>(Bytes8 pix);
-template bool SkeletonNodes::Find<Bits1>(Bits1 pix);
+template bool SkeletonNodes::Find<Bytes8>(Bytes8 pix, size_t pixelsPerPiece);
+template bool SkeletonNodes::Find<Bits1>(Bits1 pix, size_t pixelsPerPiece);
 
 } // namespace skeleton

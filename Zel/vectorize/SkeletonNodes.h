@@ -23,8 +23,10 @@ class SkeletonNodes {
 public:
     // Finds the junction pixels of the area on every core, takes them out
     // of the image and groups them into nodes. false when memory ran out
-    // (the image is then as it was).
-    template <class Pix> bool Find(Pix pix);
+    // (the image is then as it was). The nodes are grouped in pieces of
+    // about pixelsPerPiece junction pixels; they are the same for any size.
+    static constexpr size_t kPixelsPerPiece = 8192;
+    template <class Pix> bool Find(Pix pix, size_t pixelsPerPiece = kPixelsPerPiece);
 
     // The nodes that the pixel (x, y) touches, in the order of the steps,
     // each once; at most two (a pixel of a line has at most two neighbours
@@ -98,7 +100,7 @@ private:
     // touches, and the nodes are linked by bridges (a spanning tree, in the
     // scan's order), so that no branch runs far across the clump to its
     // node and the clump still holds together.
-    void Group(const std::vector<unsigned char> &runs);
+    void Group(const std::vector<unsigned char> &runs, size_t pixelsPerPiece);
 
 public:
     // The lines between the nodes of large clumps.

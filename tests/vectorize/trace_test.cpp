@@ -14,6 +14,7 @@
 #include "support/TestSupport.h"
 #include "support/TestImages.h"
 #include "vectorize/EdgeTrace.h"
+#include "vectorize/SkeletonNodes.h"
 #include "vectorize/SkeletonTrace.h"
 
 namespace {
@@ -404,6 +405,82 @@ TEST(SkeletonTrace, JunctionsAreFoundAlikeWhereverThePiecesAndWordsSplit)
                 ASSERT_TRUE(TraceSkeletonOf(*again, offByte, RECT{3, 0, again->width - 1, again->height - 1}, 1));
                 ExpectSameLines(actual, offByte, what + ", area from column 3");
             }
+        }
+    }
+}
+
+// The junction pixels are grouped into nodes in pieces of rows, on every
+// core, the clumps that reach over pieces after: any size of piece gives
+// the nodes and bridges of one piece over all of them (the one pass in the
+// scan's order), on thinned maps, strokes, real drawings and unthinned
+// specks (clumps of every size and shape).
+TEST(SkeletonTrace, NodesAreGroupedAlikeWhereverThePiecesSplit)
+{
+    struct Case {
+        std::string what;
+        std::unique_ptr<CRasterImage> img;
+    };
+    std::vector<Case> cases;
+    {
+        auto map = std::make_unique<CRasterImage>();
+        ASSERT_TRUE(GenerateMap(*map, 700, 600, MapPixels::Bilevel));
+        ASSERT_EQ(ThinImageArea(*map, RECT{0, 0, 699, 599}, ThinEdges::Padded), 1);
+        cases.push_back({"generated map", std::move(map)});
+    }
+    cases.push_back({"strokes, 8 bits", ThinnedStrokes(400, 8)});
+    std::mt19937 random(86);
+    for (int percent : {30, 55}) {
+        auto specks = Canvas(240, 230, 1);
+        std::bernoulli_distribution ink(percent / 100.0);
+        for (int y = 0; y < specks->height; y++)
+            for (int x = 0; x < specks->width; x++)
+                if (ink(random))
+                    Set(*specks, x, y);
+        cases.push_back({std::to_string(percent) + "% specks", std::move(specks)});
+    }
+    for (const RealCrop &c : kRealCrops) {
+        const std::string path = SharedDataFile(c.file);
+        if (path.empty())
+            continue;
+        auto img = LoadBinaryCrop(path, c.area);
+        ASSERT_TRUE(img) << c.file;
+        ASSERT_EQ(ThinImageArea(*img, RECT{0, 0, img->width - 1, img->height - 1}, ThinEdges::Padded), 1);
+        cases.push_back({c.file, std::move(img)});
+    }
+    auto find = [](CRasterImage &img, size_t pixelsPerPiece, skeleton::SkeletonNodes &nodes) {
+        const skeleton::AreaBounds area = skeleton::ImageBounds(img);
+        return img.bitsPerSample == 1 ? nodes.Find(skeleton::Bits1(img, area), pixelsPerPiece)
+                                      : nodes.Find(skeleton::Bytes8(img, area), pixelsPerPiece);
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(c.img) << c.what;
+        auto once = CopyOf(*c.img);
+        skeleton::SkeletonNodes expected;
+        ASSERT_TRUE(find(*once, static_cast<size_t>(-1), expected)) << c.what;
+        for (size_t pixelsPerPiece : {size_t{1}, size_t{3}, size_t{64}, size_t{500}}) {
+            const std::string what = c.what + ", pieces of " + std::to_string(pixelsPerPiece);
+            auto pieces = CopyOf(*c.img);
+            skeleton::SkeletonNodes actual;
+            ASSERT_TRUE(find(*pieces, pixelsPerPiece, actual)) << what;
+            ASSERT_EQ(actual.Bridges().size(), expected.Bridges().size()) << what;
+            for (size_t i = 0; i < expected.Bridges().size(); i++) {
+                const auto &a = actual.Bridges()[i], &e = expected.Bridges()[i];
+                EXPECT_TRUE(a.first.x == e.first.x && a.first.y == e.first.y && a.second.x == e.second.x &&
+                            a.second.y == e.second.y)
+                    << what << ": bridge " << i;
+            }
+            int differ = 0;
+            for (int y = 0; y < c.img->height; y++)
+                for (int x = 0; x < c.img->width; x++) {
+                    POINT a[2], e[2];
+                    const int na = actual.NodesTouching(x, y, a), ne = expected.NodesTouching(x, y, e);
+                    differ += na != ne;
+                    for (int k = 0; k < std::min(na, ne); k++)
+                        differ += a[k].x != e[k].x || a[k].y != e[k].y;
+                }
+            EXPECT_EQ(differ, 0) << what;
+            EXPECT_EQ(std::memcmp(once->pixels, pieces->pixels, static_cast<size_t>(c.img->GetBlockBytes())), 0)
+                << what;
         }
     }
 }

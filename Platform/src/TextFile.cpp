@@ -327,15 +327,24 @@ void TextFileWriter::Write(const std::string &text)
 {
     if (!m_file->IsOpen())
         return;
-    // Text with CR LF line ends already (the line writers' pieces) goes out
-    // without a copy.
-    size_t written;
-    if (HasCrLfEndsOnly(text)) {
-        written = std::fwrite(text.data(), 1, text.size(), m_file->Stream());
-    } else {
-        const std::string out = ToCrLf(text);
-        written = std::fwrite(out.data(), 1, out.size(), m_file->Stream());
-    }
+    // Text with CR LF line ends already goes out without a copy.
+    if (HasCrLfEndsOnly(text))
+        WriteReady(text);
+    else
+        WriteReady(ToCrLf(text));
+}
+
+void TextFileWriter::MakeReady(std::string &text)
+{
+    if (!HasCrLfEndsOnly(text))
+        text = ToCrLf(text);
+}
+
+void TextFileWriter::WriteReady(const std::string &text)
+{
+    if (!m_file->IsOpen())
+        return;
+    const size_t written = std::fwrite(text.data(), 1, text.size(), m_file->Stream());
     // A long file goes on its way to the disk while the rest is written.
     m_sinceWriteback += written;
     if (m_sinceWriteback >= kWritebackBytes) {

@@ -59,6 +59,9 @@ bool FormatAndWrite(std::vector<Piece> &pieces, size_t first, size_t end, const 
             text.reserve(p.vertices * kVertexBytes);
             for (size_t i = p.first; i < p.end && p.ok; i++)
                 p.ok = format(*lines[i], i, text);
+            // Its line ends are looked at here, beside the other pieces,
+            // not by the one thread that writes.
+            TextFileWriter::MakeReady(text);
         }
         std::unique_lock<std::mutex> held(lock);
         p.done = true;
@@ -70,7 +73,7 @@ bool FormatAndWrite(std::vector<Piece> &pieces, size_t first, size_t end, const 
             std::string &qText = texts[(nextToWrite - first) % window];
             held.unlock();
             if (q.ok)
-                file.Write(qText);
+                file.WriteReady(qText);
             qText.clear();
             held.lock();
             if (!q.ok) {

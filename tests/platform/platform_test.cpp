@@ -200,6 +200,22 @@ TEST(TextFile, WritesCrLfAndReadsBothLineEnds)
         ASSERT_TRUE(w.Close());
     }
     EXPECT_EQ(ReadFileBytes(path), "first\r\n2\r\nthird\r\n");
+    // A text readied on its own and written as it stands: the bytes Write gives.
+    for (std::string text : {std::string("a\r\nb\nc\n"), std::string("\nx\r\n\n"), std::string("plain")}) {
+        const std::string whole = dir.File("whole.txt"), ready = dir.File("ready.txt");
+        {
+            TextFileWriter w(whole);
+            w.Write(text);
+            ASSERT_TRUE(w.Close());
+        }
+        {
+            TextFileWriter w(ready);
+            TextFileWriter::MakeReady(text);
+            w.WriteReady(text);
+            ASSERT_TRUE(w.Close());
+        }
+        EXPECT_EQ(ReadFileBytes(ready), ReadFileBytes(whole));
+    }
 
     std::ofstream(dir.File("mixed.txt"), std::ios::binary) << "a\r\nb\nc";
     TextLineReader r(dir.File("mixed.txt"));

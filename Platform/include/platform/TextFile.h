@@ -48,6 +48,11 @@ public:
     void Printf(const char *fmt, ...) __attribute__((format(printf, 2, 3)));
     // Writes text as given, every "\n" becoming CR LF.
     void Write(const std::string &text);
+    // The same, in two halves: MakeReady puts the line ends of a text in
+    // shape on the caller's thread (several threads may each ready their
+    // own), and WriteReady writes a readied text as it stands.
+    static void MakeReady(std::string &text);
+    void WriteReady(const std::string &text);
     bool Close();
 
 private:

@@ -689,10 +689,13 @@ private:
             const Point &lo = m_nodes[e.lo], &hi = m_nodes[e.hi];
             const bool up = lo.y < hi.y;
             const double low = up ? lo.y : hi.y, high = up ? hi.y : lo.y, right = std::max(lo.x, hi.x);
+            const double left = std::min(lo.x, hi.x);
             const uint32_t part = m_part[e.lo];
             auto p = std::lower_bound(asked.begin(), asked.end(), low, [](const Asked &q, double y) { return q.y < y; });
             for (; p != asked.end() && p->y < high; ++p) {
-                if (p->x > right || p->part == part || Turn(lo, hi, {p->x, p->y}) != (up ? 1 : -1))
+                // A node left of both ends, at a height the edge spans, is
+                // on the side that counts: no turn to work out.
+                if (p->x > right || p->part == part || (p->x >= left && Turn(lo, hi, {p->x, p->y}) != (up ? 1 : -1)))
                     continue;
                 __atomic_fetch_add(&a[p->index], up ? e.a : -e.a, __ATOMIC_RELAXED);
                 __atomic_fetch_add(&b[p->index], up ? e.b : -e.b, __ATOMIC_RELAXED);

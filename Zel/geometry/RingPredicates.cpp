@@ -95,6 +95,11 @@ int TurnSign(double ax, double ay, double bx, double by, double cx, double cy)
         return 1;
     if (-det > bound)
         return -1;
+    // A difference of doubles is 0 only where they are equal: when each
+    // product has such a factor, both are exactly 0 (the three on one row
+    // or one column, or two of them the same point).
+    if ((ax == cx || by == cy) && (ay == cy || bx == cx))
+        return 0;
     double acx[2], bcy[2], acy[2], bcx[2];
     TwoDiff(ax, cx, acx[0], acx[1]);
     TwoDiff(by, cy, bcy[0], bcy[1]);

@@ -36,10 +36,11 @@ TEST(RingPredicates, TurnSignIsExactOnAndBesideTheLine)
     std::uniform_int_distribution<int64_t> nudge(-2, 2);
     int collinear = 0;
     for (int i = 0; i < 200000; i++) {
-        // b a whole number of runs from a; c on the line through them (a
-        // few runs on, or back), or a step or two beside it.
+        // b a whole number of runs from a (some along a column or a row,
+        // as traced outlines run); c on the line through them (a few runs
+        // on, or back), or a step or two beside it.
         const int64_t ax = coordinate(random), ay = coordinate(random);
-        const int64_t runX = coordinate(random) / 64, runY = coordinate(random) / 64;
+        const int64_t runX = i % 7 == 0 ? 0 : coordinate(random) / 64, runY = i % 7 == 1 ? 0 : coordinate(random) / 64;
         const int64_t bx = ax + 64 * runX, by = ay + 64 * runY;
         const int64_t k = nudge(random) * 3 + 1;
         const int64_t cx = ax + k * runX, cy = ay + k * runY + (i % 3 ? 0 : nudge(random));

@@ -673,7 +673,8 @@ private:
     // going down with the node on its right takes it away, when the edge
     // spans the node's height, lowest end in, highest out. Each edge looks
     // at the nodes of the heights it spans (the nodes in order of height),
-    // on several threads; sums, so the same in any order.
+    // on several threads, each into sums of its own added up after: whole
+    // numbers, so the same in any order.
     void CountsAt(const std::vector<uint32_t> &at, std::vector<int> &a, std::vector<int> &b) const
     {
         struct Asked {
@@ -684,23 +685,33 @@ private:
         for (uint32_t i = 0; i < at.size(); i++)
             asked[i] = {m_nodes[at[i]].y, m_nodes[at[i]].x, m_part[at[i]], i};
         std::sort(asked.begin(), asked.end(), [](const Asked &p, const Asked &q) { return p.y < q.y; });
-        ForEachInPieces(static_cast<int64_t>(m_edges.size()), 4096, m_threads, [&](int64_t k) {
-            const Edge &e = m_edges[k];
-            const Point &lo = m_nodes[e.lo], &hi = m_nodes[e.hi];
-            const bool up = lo.y < hi.y;
-            const double low = up ? lo.y : hi.y, high = up ? hi.y : lo.y, right = std::max(lo.x, hi.x);
-            const double left = std::min(lo.x, hi.x);
-            const uint32_t part = m_part[e.lo];
-            auto p = std::lower_bound(asked.begin(), asked.end(), low, [](const Asked &q, double y) { return q.y < y; });
-            for (; p != asked.end() && p->y < high; ++p) {
-                // A node left of both ends, at a height the edge spans, is
-                // on the side that counts: no turn to work out.
-                if (p->x > right || p->part == part || (p->x >= left && Turn(lo, hi, {p->x, p->y}) != (up ? 1 : -1)))
-                    continue;
-                __atomic_fetch_add(&a[p->index], up ? e.a : -e.a, __ATOMIC_RELAXED);
-                __atomic_fetch_add(&b[p->index], up ? e.b : -e.b, __ATOMIC_RELAXED);
+        const int64_t edges = static_cast<int64_t>(m_edges.size());
+        const int threads = m_threads > 0 ? m_threads : UsableCores();
+        std::vector<std::vector<int>> sums(static_cast<size_t>(threads), std::vector<int>(2 * at.size(), 0));
+        ForEachPieceOnSlots(PiecesOf(edges, 4096), threads, [&](int64_t piece, int slot) {
+            int *sum = sums[static_cast<size_t>(slot)].data(); // a and b of each node in turn
+            for (int64_t k = piece * 4096; k < std::min(edges, (piece + 1) * 4096); k++) {
+                const Edge &e = m_edges[k];
+                const Point &lo = m_nodes[e.lo], &hi = m_nodes[e.hi];
+                const bool up = lo.y < hi.y;
+                const double low = up ? lo.y : hi.y, high = up ? hi.y : lo.y;
+                const double left = std::min(lo.x, hi.x), right = std::max(lo.x, hi.x);
+                const uint32_t part = m_part[e.lo];
+                auto p = std::lower_bound(asked.begin(), asked.end(), low,
+                                          [](const Asked &q, double y) { return q.y < y; });
+                for (; p != asked.end() && p->y < high; ++p) {
+                    // Left of both ends, a node is on the side that counts.
+                    if (p->x > right || p->part == part ||
+                        (p->x >= left && Turn(lo, hi, {p->x, p->y}) != (up ? 1 : -1)))
+                        continue;
+                    sum[2 * p->index] += up ? e.a : -e.a;
+                    sum[2 * p->index + 1] += up ? e.b : -e.b;
+                }
             }
         });
+        for (const std::vector<int> &sum : sums)
+            for (size_t i = 0; i < sum.size(); i++)
+                (i % 2 ? b : a)[i / 2] += sum[i];
     }
 
     bool Inside(uint32_t face) const

@@ -95,9 +95,8 @@ int TurnSign(double ax, double ay, double bx, double by, double cx, double cy)
         return 1;
     if (-det > bound)
         return -1;
-    // A difference of doubles is 0 only where they are equal: when each
-    // product has such a factor, both are exactly 0 (the three on one row
-    // or one column, or two of them the same point).
+    // A difference of doubles is 0 only where they are equal: with such a
+    // factor in each product, both are exactly 0 (on one row or column).
     if ((ax == cx || by == cy) && (ay == cy || bx == cx))
         return 0;
     double acx[2], bcy[2], acy[2], bcx[2];

@@ -21,7 +21,7 @@ std::unique_ptr<CZelDoc> CreateFusionDocument(const CFusionDlgModel &dialog)
 {
     auto doc = std::make_unique<CZelDoc>();
     if (!doc->OnNewDocument() ||
-        !FuseColorPlanes(*doc->Raster().EditImage(), dialog.redPath.c_str(), dialog.greenPath.c_str(),
+        !FuseColorPlanes(*doc->Raster().EditImage(DocEditCount::Change), dialog.redPath.c_str(), dialog.greenPath.c_str(),
                          dialog.bluePath.c_str())) {
         Ui().Message(kMosaicFailed, MsgIcon::Warning);
         return nullptr;

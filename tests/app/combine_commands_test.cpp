@@ -149,6 +149,23 @@ TEST(CombineCommands, GeoreferencedMosaicUsesTheWorldFiles)
     EXPECT_DOUBLE_EQ(doc->Georef().WorldFile().m_F, 5000.0); // the corner of pixel (0, 0)
 }
 
+TEST(CombineCommands, FusedImageIsMarkedUnsaved)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    TempDir dir;
+    const std::string plane = dir.File("plane.tif");
+    ASSERT_TRUE(SaveImageFile(plane.c_str(), *MakeImage(30, 20, 8, 1, RI_KIND_BLACK_IS_ZERO, 77)));
+    CFusionDlgModel fusion;
+    fusion.redPath = fusion.greenPath = fusion.bluePath = plane;
+    std::unique_ptr<CZelDoc> doc = CreateFusionDocument(fusion);
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(doc->Raster().Image().IsRGB());
+    EXPECT_EQ(doc->Raster().Image().width, 30);
+    // Closing it asks before the fused image is thrown away.
+    EXPECT_TRUE(doc->IsImageModified());
+}
+
 TEST(CombineCommands, FailuresEndWithTheCommandsMessage)
 {
     RecordingUiServices ui;

@@ -5,14 +5,15 @@
 // outline run (tracing, then writing the lines), the work of a run that
 // writes the outlines as lines. The region exports go first, so they and
 // not the lines pay for memory the process touches the first time.
-//   region_export_bench size seed output-folder   (a generated 1-bit map)
+//   region_export_bench [-r runs] size seed output-folder   (a generated 1-bit map)
 //   region_export_bench [-r runs] image-file... output-folder   (real sheets, one after another)
 // Writes regions.shp (with .shx, .dbf), regions.mif (with .mid) and
 // lines.shp in the folder (for several sheets, in a folder of each one's
 // name), for a validity check by other tools, and prints each export's
 // wall and processor time, and for several sheets a table of the ratios.
-// With -r each sheet is opened, traced and exported so many times and the
-// table gives the medians: a short outline run makes one ratio noisy.
+// With -r each sheet, or the map, is opened, traced and exported so many
+// times and the table gives the medians: a short outline run makes one ratio
+// noisy.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -88,33 +89,33 @@ int main(int argc, char **argv)
 {
     platform::KeepFreedMemoryForReuse(); // as the program does
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s size seed folder | %s image... folder\n", argv[0], argv[0]);
+        std::fprintf(stderr, "usage: %s [-r runs] size seed folder | %s [-r runs] image... folder\n", argv[0], argv[0]);
         return 2;
     }
     const std::string folder = argv[argc - 1];
-    char *end = nullptr;
-    const long size = std::strtol(argv[1], &end, 10);
-    if (argc == 4 && *end == 0) {
-        CZelDoc doc;
-        doc.SetQuiet(true);
-        if (size <= 0 || !GenerateMap(*doc.Raster().EditImage(), static_cast<int>(size), static_cast<int>(size),
-                                      MapPixels::Bilevel, static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)))) {
-            std::fprintf(stderr, "cannot make the map\n");
-            return 1;
-        }
-        doc.UpdateWorkspaceRect();
-        Ratios r;
-        return Measure(doc, folder, r) ? 0 : 1;
-    }
     int first = 1, runs = 1;
     if (std::string(argv[1]) == "-r" && argc > 4) {
         runs = std::max(1, std::atoi(argv[2]));
         first = 3;
     }
-    const int sheets = argc - 1 - first;
+    // A generated map: "size seed folder" after the runs.
+    char *end = nullptr;
+    const long size = std::strtol(argv[first], &end, 10);
+    const bool generated = argc - first == 3 && *end == 0;
+    const auto open = [&](CZelDoc &doc, const char *file) {
+        if (!generated)
+            return doc.OnOpenDocument(file) != FALSE;
+        if (size <= 0 || !GenerateMap(*doc.Raster().EditImage(), static_cast<int>(size), static_cast<int>(size),
+                                      MapPixels::Bilevel,
+                                      static_cast<uint32_t>(std::strtoul(argv[first + 1], nullptr, 10))))
+            return false;
+        doc.UpdateWorkspaceRect();
+        return true;
+    };
+    const int sheets = generated ? 1 : argc - 1 - first;
     std::vector<Ratios> table;
     for (int i = first; i < first + sheets; i++) {
-        std::string name = argv[i];
+        std::string name = generated ? std::to_string(size) + "^2 map" : argv[i];
         name = name.substr(name.find_last_of('/') + 1);
         std::string out = folder;
         if (sheets > 1) {
@@ -128,8 +129,8 @@ int main(int argc, char **argv)
             doc.SetQuiet(true);
             Ratios r;
             r.name = name;
-            if (!doc.OnOpenDocument(argv[i])) {
-                std::fprintf(stderr, "cannot open %s\n", argv[i]);
+            if (!open(doc, argv[i])) {
+                std::fprintf(stderr, generated ? "cannot make the map\n" : "cannot open %s\n", argv[i]);
                 return 1;
             }
             if (!Measure(doc, out, r))

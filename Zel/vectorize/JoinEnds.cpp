@@ -177,37 +177,15 @@ bool IsOpen(const std::vector<CPointf> &pts)
 // How each end of the lines (numbered 2 * line, + 1 for the last point)
 // lies: kNoEnd for the ends of a line of fewer than two points (and of a
 // closed one, with openOnly), else whether another such end lies at its
-// place. Ends at one position share a bucket, sorted by position on its
-// own, on every core; the result is that of comparing every pair.
+// place. The result is that of comparing every pair.
 enum EndPlace : char { kNoEnd, kAlone, kMet };
 std::vector<char> PlaceEnds(const std::vector<CChain *> &all, bool openOnly, int threads)
 {
-    struct EndAt {
-        uint64_t key; // PointKey
-        size_t end;
-    };
-    const int kBucketBits = 8;
-    const int64_t kLinesPerPiece = 1024;
-    CBucketSort<EndAt> byPosition;
-    byPosition.Gather(
-        PiecesOf(static_cast<int64_t>(all.size()), kLinesPerPiece), size_t{1} << kBucketBits, threads,
-        [&](int64_t piece, std::vector<EndAt> &ends) {
-            const size_t from = static_cast<size_t>(piece * kLinesPerPiece);
-            const size_t to = std::min(all.size(), static_cast<size_t>((piece + 1) * kLinesPerPiece));
-            ends.reserve(2 * (to - from));
-            for (size_t l = from; l < to; l++) {
-                const std::vector<CPointf> &pts = all[l]->Points();
-                if (openOnly ? IsOpen(pts) : pts.size() >= 2) {
-                    ends.push_back(EndAt{PointKey(pts.front()), 2 * l});
-                    ends.push_back(EndAt{PointKey(pts.back()), 2 * l + 1});
-                }
-            }
-        },
-        [](const EndAt &e) { return static_cast<size_t>((e.key * 0x9E3779B97F4A7C15ull) >> (64 - kBucketBits)); });
+    CBucketSort<LineEndAt> byPosition;
+    GatherLineEnds(all, openOnly, threads, byPosition);
     std::vector<char> place(2 * all.size(), kNoEnd);
-    byPosition.ForEachBucket(threads, [&](size_t, EndAt *from, EndAt *to) {
-        std::sort(from, to, [](const EndAt &a, const EndAt &b) { return a.key < b.key; });
-        for (EndAt *i = from; i != to; ++i) {
+    byPosition.ForEachBucket(threads, [&](size_t, LineEndAt *from, LineEndAt *to) {
+        for (LineEndAt *i = from; i != to; ++i) {
             const bool before = i != from && (i - 1)->key == i->key;
             const bool after = i + 1 != to && (i + 1)->key == i->key;
             place[i->end] = before || after ? kMet : kAlone;
@@ -217,6 +195,31 @@ std::vector<char> PlaceEnds(const std::vector<CChain *> &all, bool openOnly, int
 }
 
 } // namespace
+
+void GatherLineEnds(const std::vector<CChain *> &all, bool openOnly, int threads, CBucketSort<LineEndAt> &byPlace)
+{
+    const int kBucketBits = 8;
+    const int64_t kLinesPerPiece = 1024;
+    byPlace.Gather(
+        PiecesOf(static_cast<int64_t>(all.size()), kLinesPerPiece), size_t{1} << kBucketBits, threads,
+        [&](int64_t piece, std::vector<LineEndAt> &ends) {
+            const size_t from = static_cast<size_t>(piece * kLinesPerPiece);
+            const size_t to = std::min(all.size(), static_cast<size_t>((piece + 1) * kLinesPerPiece));
+            ends.reserve(2 * (to - from));
+            for (size_t l = from; l < to; l++) {
+                const std::vector<CPointf> &pts = all[l]->Points();
+                if (openOnly ? IsOpen(pts) : pts.size() >= 2) {
+                    ends.push_back(LineEndAt{PointKey(pts.front()), 2 * l});
+                    ends.push_back(LineEndAt{PointKey(pts.back()), 2 * l + 1});
+                }
+            }
+        },
+        [](const LineEndAt &e) { return static_cast<size_t>((e.key * 0x9E3779B97F4A7C15ull) >> (64 - kBucketBits)); });
+    byPlace.ForEachBucket(threads, [](size_t, LineEndAt *from, LineEndAt *to) {
+        std::sort(from, to,
+                  [](const LineEndAt &a, const LineEndAt &b) { return a.key != b.key ? a.key < b.key : a.end < b.end; });
+    });
+}
 
 void ExtendEndsToEdge(const CRasterImage &image, const RECT &area, CChainList &lines, int maxRun)
 {

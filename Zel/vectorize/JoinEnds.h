@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/BucketSort.h"
 #include "platform/WinTypes.h"
 #include "raster/RasterImage.h"
 #include "vector/ChainList.h"
@@ -21,6 +22,17 @@ inline uint64_t PointKey(CPointf p)
     std::memcpy(&y, &p.y, 4);
     return static_cast<uint64_t>(y) << 32 | x;
 }
+
+// One end of a line by its position: end is 2 * line, + 1 for its last point.
+struct LineEndAt {
+    uint64_t key; // PointKey
+    size_t end;
+};
+// The ends of the lines of two points or more (with openOnly, of the open
+// ones alone), gathered by position on up to threads threads: each bucket's
+// ends sorted by position and then by end, so the ends at one place lie
+// together in the order of their lines.
+void GatherLineEnds(const std::vector<CChain *> &all, bool openOnly, int threads, CBucketSort<LineEndAt> &byPlace);
 
 // The ends of a list's lines, to tell an end that another line shares (a
 // junction of the skeleton) from a free one. Ends are the same when their

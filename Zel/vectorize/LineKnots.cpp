@@ -57,41 +57,13 @@ bool PaperInRing(const CRasterImage &binary, const RECT &area, const std::vector
 
 namespace {
 
-struct EndAt {
-    uint64_t key; // PointKey
-    size_t end;   // 2 * line + 1 for its last point
-};
+using EndAt = LineEndAt;
 
-const int kBucketBits = 8;
 const int64_t kLinesPerPiece = 1024;
 
 bool IsClosed(const std::vector<CPointf> &pts)
 {
     return pts.size() >= 2 && pts.front().x == pts.back().x && pts.front().y == pts.back().y;
-}
-
-// The ends of the open lines, gathered by position: each bucket's ends
-// sorted by place and then by end, so the ends at one place lie together.
-void GatherEnds(const std::vector<CChain *> &all, int threads, CBucketSort<EndAt> &byPlace)
-{
-    byPlace.Gather(
-        PiecesOf(static_cast<int64_t>(all.size()), kLinesPerPiece), size_t{1} << kBucketBits, threads,
-        [&](int64_t piece, std::vector<EndAt> &ends) {
-            const size_t from = static_cast<size_t>(piece * kLinesPerPiece);
-            const size_t to = std::min(all.size(), static_cast<size_t>((piece + 1) * kLinesPerPiece));
-            ends.reserve(2 * (to - from));
-            for (size_t l = from; l < to; l++) {
-                const std::vector<CPointf> &pts = all[l]->Points();
-                if (pts.size() >= 2 && !IsClosed(pts)) {
-                    ends.push_back(EndAt{PointKey(pts.front()), 2 * l});
-                    ends.push_back(EndAt{PointKey(pts.back()), 2 * l + 1});
-                }
-            }
-        },
-        [](const EndAt &e) { return static_cast<size_t>((e.key * 0x9E3779B97F4A7C15ull) >> (64 - kBucketBits)); });
-    byPlace.ForEachBucket(threads, [](size_t, EndAt *from, EndAt *to) {
-        std::sort(from, to, [](const EndAt &a, const EndAt &b) { return a.key != b.key ? a.key < b.key : a.end < b.end; });
-    });
 }
 
 // f(first, last) for each run of ends at one place in the bucket.
@@ -217,7 +189,7 @@ void UntieKnots(const CRasterImage &binary, const RECT &area, CChainList &lines,
 
     // Two lines between the same two places: each pair met at its lower place.
     CBucketSort<EndAt> byPlace;
-    GatherEnds(all, threads, byPlace);
+    GatherLineEnds(all, true, threads, byPlace); // the open lines' ends
     std::vector<std::vector<std::pair<size_t, size_t>>> doubles(byPlace.Buckets());
     byPlace.ForEachBucket(threads, [&](size_t bucket, EndAt *from, EndAt *to) {
         ForEachPlace(from, to, [&](EndAt *first, EndAt *last) {

@@ -204,6 +204,16 @@ std::unique_ptr<CRasterImage> ThinnedStrokes(int size, int bits)
     return img;
 }
 
+// A generated 700 x 600 map, thinned; null when it could not be made.
+std::unique_ptr<CRasterImage> ThinnedMap()
+{
+    auto map = std::make_unique<CRasterImage>();
+    if (!GenerateMap(*map, 700, 600, MapPixels::Bilevel) ||
+        ThinImageArea(*map, RECT{0, 0, 699, 599}, ThinEdges::Padded) != 1)
+        return nullptr;
+    return map;
+}
+
 std::unique_ptr<CRasterImage> CopyOf(const CRasterImage &img)
 {
     auto copy = MakeImage(img.width, img.height, img.bitsPerSample, 1, img.kind, 0);
@@ -291,12 +301,7 @@ TEST(SkeletonTrace, BandsTraceTheLinesOfTheOneScanOverTheArea)
     std::vector<Case> cases;
     for (int bits : {1, 8})
         cases.push_back({"strokes, " + std::to_string(bits) + " bits", ThinnedStrokes(400, bits)});
-    {
-        auto map = std::make_unique<CRasterImage>();
-        ASSERT_TRUE(GenerateMap(*map, 700, 600, MapPixels::Bilevel));
-        ASSERT_EQ(ThinImageArea(*map, RECT{0, 0, 699, 599}, ThinEdges::Padded), 1);
-        cases.push_back({"generated map", std::move(map)});
-    }
+    cases.push_back({"generated map", ThinnedMap()});
     std::mt19937 random(62);
     for (int percent : {8, 25, 45}) {
         const int bits = percent == 25 ? 8 : 1;
@@ -352,9 +357,8 @@ TEST(SkeletonTrace, JunctionsAreFoundAlikeWhereverThePiecesAndWordsSplit)
     };
     std::vector<Case> cases;
     {
-        auto map = std::make_unique<CRasterImage>();
-        ASSERT_TRUE(GenerateMap(*map, 700, 600, MapPixels::Bilevel));
-        ASSERT_EQ(ThinImageArea(*map, RECT{0, 0, 699, 599}, ThinEdges::Padded), 1);
+        auto map = ThinnedMap();
+        ASSERT_TRUE(map);
         auto bytes = Canvas(map->width, map->height, 8);
         for (int y = 0; y < map->height; y++)
             for (int x = 0; x < map->width; x++)
@@ -421,12 +425,7 @@ TEST(SkeletonTrace, NodesAreGroupedAlikeWhereverThePiecesSplit)
         std::unique_ptr<CRasterImage> img;
     };
     std::vector<Case> cases;
-    {
-        auto map = std::make_unique<CRasterImage>();
-        ASSERT_TRUE(GenerateMap(*map, 700, 600, MapPixels::Bilevel));
-        ASSERT_EQ(ThinImageArea(*map, RECT{0, 0, 699, 599}, ThinEdges::Padded), 1);
-        cases.push_back({"generated map", std::move(map)});
-    }
+    cases.push_back({"generated map", ThinnedMap()});
     cases.push_back({"strokes, 8 bits", ThinnedStrokes(400, 8)});
     std::mt19937 random(86);
     for (int percent : {30, 55}) {

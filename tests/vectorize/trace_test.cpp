@@ -285,6 +285,39 @@ std::unique_ptr<CRasterImage> LoadBinaryCrop(const std::string &path, RECT r)
     return bits;
 }
 
+// A case of the tests below: a thinned image and what it is.
+struct SkeletonCase {
+    std::string what;
+    std::unique_ptr<CRasterImage> img;
+};
+
+// Random specks: each pixel of a 240 x 230 canvas is ink with the chance given.
+std::unique_ptr<CRasterImage> Specks(std::mt19937 &random, int percent, int bits)
+{
+    auto specks = Canvas(240, 230, bits);
+    std::bernoulli_distribution ink(percent / 100.0);
+    for (int y = 0; y < specks->height; y++)
+        for (int x = 0; x < specks->width; x++)
+            if (ink(random))
+                Set(*specks, x, y);
+    return specks;
+}
+
+// The crops of the real scans at hand, thinned (null where one could not be
+// read or thinned).
+void AddThinnedRealCrops(std::vector<SkeletonCase> &cases)
+{
+    for (const RealCrop &c : kRealCrops) {
+        const std::string path = SharedDataFile(c.file);
+        if (path.empty())
+            continue;
+        auto img = LoadBinaryCrop(path, c.area);
+        if (img && ThinImageArea(*img, RECT{0, 0, img->width - 1, img->height - 1}, ThinEdges::Padded) != 1)
+            img.reset();
+        cases.push_back({c.file, std::move(img)});
+    }
+}
+
 } // namespace
 
 TEST(SkeletonTrace, BandsTraceTheLinesOfTheOneScanOverTheArea)
@@ -294,35 +327,18 @@ TEST(SkeletonTrace, BandsTraceTheLinesOfTheOneScanOverTheArea)
     // neighbours in every arrangement, rings and loops on one junction):
     // bands from two to one row each, and one band per core, against one
     // scan. Every pixel of the area is erased either way.
-    struct Case {
-        std::string what;
-        std::unique_ptr<CRasterImage> img;
-    };
-    std::vector<Case> cases;
+    std::vector<SkeletonCase> cases;
     for (int bits : {1, 8})
         cases.push_back({"strokes, " + std::to_string(bits) + " bits", ThinnedStrokes(400, bits)});
     cases.push_back({"generated map", ThinnedMap()});
     std::mt19937 random(62);
     for (int percent : {8, 25, 45}) {
         const int bits = percent == 25 ? 8 : 1;
-        auto specks = Canvas(240, 230, bits);
-        std::bernoulli_distribution ink(percent / 100.0);
-        for (int y = 0; y < specks->height; y++)
-            for (int x = 0; x < specks->width; x++)
-                if (ink(random))
-                    Set(*specks, x, y);
-        cases.push_back({std::to_string(percent) + "% specks, " + std::to_string(bits) + " bits", std::move(specks)});
+        cases.push_back(
+            {std::to_string(percent) + "% specks, " + std::to_string(bits) + " bits", Specks(random, percent, bits)});
     }
-    for (const RealCrop &c : kRealCrops) {
-        const std::string path = SharedDataFile(c.file);
-        if (path.empty())
-            continue;
-        auto img = LoadBinaryCrop(path, c.area);
-        ASSERT_TRUE(img) << c.file;
-        ASSERT_EQ(ThinImageArea(*img, RECT{0, 0, img->width - 1, img->height - 1}, ThinEdges::Padded), 1);
-        cases.push_back({c.file, std::move(img)});
-    }
-    for (const Case &c : cases) {
+    AddThinnedRealCrops(cases);
+    for (const SkeletonCase &c : cases) {
         ASSERT_TRUE(c.img) << c.what;
         const CRasterImage &img = *c.img;
         const RECT whole{0, 0, img.width - 1, img.height - 1};
@@ -420,38 +436,19 @@ TEST(SkeletonTrace, JunctionsAreFoundAlikeWhereverThePiecesAndWordsSplit)
 // specks (clumps of every size and shape).
 TEST(SkeletonTrace, NodesAreGroupedAlikeWhereverThePiecesSplit)
 {
-    struct Case {
-        std::string what;
-        std::unique_ptr<CRasterImage> img;
-    };
-    std::vector<Case> cases;
+    std::vector<SkeletonCase> cases;
     cases.push_back({"generated map", ThinnedMap()});
     cases.push_back({"strokes, 8 bits", ThinnedStrokes(400, 8)});
     std::mt19937 random(86);
-    for (int percent : {30, 55}) {
-        auto specks = Canvas(240, 230, 1);
-        std::bernoulli_distribution ink(percent / 100.0);
-        for (int y = 0; y < specks->height; y++)
-            for (int x = 0; x < specks->width; x++)
-                if (ink(random))
-                    Set(*specks, x, y);
-        cases.push_back({std::to_string(percent) + "% specks", std::move(specks)});
-    }
-    for (const RealCrop &c : kRealCrops) {
-        const std::string path = SharedDataFile(c.file);
-        if (path.empty())
-            continue;
-        auto img = LoadBinaryCrop(path, c.area);
-        ASSERT_TRUE(img) << c.file;
-        ASSERT_EQ(ThinImageArea(*img, RECT{0, 0, img->width - 1, img->height - 1}, ThinEdges::Padded), 1);
-        cases.push_back({c.file, std::move(img)});
-    }
+    for (int percent : {30, 55})
+        cases.push_back({std::to_string(percent) + "% specks", Specks(random, percent, 1)});
+    AddThinnedRealCrops(cases);
     auto find = [](CRasterImage &img, size_t pixelsPerPiece, skeleton::SkeletonNodes &nodes) {
         const skeleton::AreaBounds area = skeleton::ImageBounds(img);
         return img.bitsPerSample == 1 ? nodes.Find(skeleton::Bits1(img, area), pixelsPerPiece)
                                       : nodes.Find(skeleton::Bytes8(img, area), pixelsPerPiece);
     };
-    for (const Case &c : cases) {
+    for (const SkeletonCase &c : cases) {
         ASSERT_TRUE(c.img) << c.what;
         auto once = CopyOf(*c.img);
         skeleton::SkeletonNodes expected;

@@ -141,7 +141,8 @@ namespace {
 using Pair = uint64_t __attribute__((vector_size(16)));
 
 // Pixels are thinned as bits, 64 to a word, the first pixel of a word in its
-// highest bit. A tile is 64 rows of one word; results never depend on tiles.
+// highest bit. A tile is 64 rows of one word, kept as 64 words one after the
+// other; results never depend on tiles.
 // Words are moved to and from pixel bytes as little-endian memory.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the bit copy of the image expects little-endian words");
 using Word = uint64_t;
@@ -234,6 +235,10 @@ Word BitRange(int first, int last)
 // pixel around it (anything outside the readable rectangle is 0 there): the
 // tile grid over the core and the state of each tile.
 //
+// The copy is kept tile by tile: a step reads a tile's column of words and
+// the columns either side, so a tile's rows lie in a few cache lines, not a
+// line each, and the rows about a tile's last changes are one short stretch.
+//
 // A step visits the bands that hold a tile not quiet for it, row by row,
 // and decides every pixel from the plane as it was before the step: a
 // band's deletions in a row are applied only once the row below is decided,
@@ -261,13 +266,15 @@ public:
     {
         const int64_t tiles = static_cast<int64_t>(m_bands) * m_words;
         m_threads = threads;
-        if (!(m_bits.Alloc((static_cast<int64_t>(m_coreH) + 2) * m_stride, GHND) && m_state.Alloc(tiles, GHND) &&
+        // Eight words more, to start the tiles on a cache line.
+        if (!(m_bits.Alloc((static_cast<int64_t>(m_bands) + 2) * m_stride * kTileRows + 8, GHND) && m_state.Alloc(tiles, GHND) &&
               m_edges.Alloc(tiles, GHND) && m_rows.Alloc(4 * tiles) && m_gone.Alloc(2 * tiles) && m_deletedList.Alloc(tiles) && m_deletedCount.Alloc(m_bands, GHND) && m_touched.Alloc(tiles, GHND) &&
               m_edgeGone.Alloc(static_cast<int64_t>(m_bands) * 2 * m_stride, GHND) && m_live.Alloc(m_bands) &&
               m_visit.Alloc(m_bands, GHND) && m_awake.Alloc(static_cast<int64_t>(m_bands) * 2) &&
               m_marks.Alloc(static_cast<int64_t>(threads) * m_words * kTileRows) &&
               m_columns.Alloc(static_cast<int64_t>(threads) * m_words)))
             return false;
+        m_plane = m_bits.Get() + (-reinterpret_cast<uintptr_t>(m_bits.Get()) / sizeof(Word) & 7);
 #ifdef __linux__
         // The bit plane is touched first by Load on every thread: in large
         // pages a 20000-pixel square takes 25 faults instead of 12000.
@@ -300,6 +307,7 @@ public:
 
     void Load();
     void Store();
+    void LoadRow(int r, int64_t shift, int64_t rowBytes);
 
     // One parallel deletion step over the whole core by table k. Returns the
     // number of tiles that deleted pixels and the number of bands that held
@@ -307,7 +315,16 @@ public:
     int64_t Step(int k, int *bandsVisited);
 
 private:
-    Word *Row(int r) const { return m_bits.Get() + static_cast<int64_t>(r) * m_stride; }
+    // Word j (from 0, the ring's column) of row r (from 0, the ring's row).
+    // Block b + 1 holds band b's tiles and block 0 the ring's first row, as
+    // its tiles' last words; the ring's last row follows the last band.
+    Word *At(int r, int j) const
+    {
+        const int64_t q = static_cast<int64_t>(r) + kTileRows - 1;
+        return m_plane + ((q / kTileRows) * m_stride + j) * kTileRows + q % kTileRows;
+    }
+    // The first word of the band's tile in word column j.
+    Word *Tile(int band, int j) const { return At(BandTop(band), j); }
     Word *EdgeGone(int band, int last) const { return m_edgeGone.Get() + (static_cast<int64_t>(band) * 2 + last) * m_stride; }
     int BandTop(int band) const { return 1 + band * kTileRows; }
     int BandBottom(int band) const { return std::min(BandTop(band) + kTileRows - 1, m_coreH); }
@@ -320,8 +337,9 @@ private:
     int m_coreW = 0, m_coreH = 0, m_words = 0, m_stride = 0, m_bands = 0, m_threads = 1;
     Word m_lastMask = 0;
     // Rows 0 and coreH + 1 are the ring; core pixel (x, y) is bit x -
-    // core.left + 64 of row y - core.top + 1.
+    // core.left + 64 of row y - core.top + 1 (see At).
     CGlobalScratch<Word> m_bits;
+    Word *m_plane = nullptr;         // its first word on a cache line
     CGlobalScratch<BYTE> m_state;    // kQuiet bits per tile
     CGlobalScratch<BYTE> m_edges;    // per tile: edges the band's last visit deleted on
     // Per tile and step: the first and last row (from 0) whose pixels may
@@ -348,45 +366,54 @@ void CBitThinning::Load()
 {
     const int64_t shift = 64 - static_cast<int64_t>(m_core.left); // image column to bit position
     const int64_t rowBytes = m_img.GetRowBytes();
-    ForEachRowPiece(m_coreH + 2, m_threads, [&](int r) {
-        const int y = m_core.top - 1 + r;
-        if (y < m_read.top || y > m_read.bottom)
-            return;
-        const int xa = std::max<int>(m_core.left - 1, m_read.left), xb = std::min<int>(m_core.right + 1, m_read.right);
-        if (xa > xb)
-            return;
-        Word *row = Row(r);
-        const int64_t ba = xa + shift, bb = xb + shift;
-        for (int64_t j = ba >> 6; j <= bb >> 6; j++) {
-            const int first = static_cast<int>(std::max<int64_t>(ba - 64 * j, 0));
-            const int last = static_cast<int>(std::min<int64_t>(bb - 64 * j, 63));
-            const int64_t x0 = 64 * j - shift; // image column of the word's first bit
-            Word v = 0;
-            if (m_img.bitsPerSample == 1) {
-                v = LoadBits(m_img.pixels + static_cast<int64_t>(y) * rowBytes, rowBytes, x0);
-            } else {
-                const unsigned char *p = m_img.pixels + static_cast<int64_t>(y) * m_img.width;
-                for (int i = first & ~7; i <= last; i += 8) {
-                    // Eight pixels to eight bits, first pixel highest.
-                    Word bytes = 0;
-                    const int64_t from = x0 + i;
-                    if (from >= xa && from + 7 <= xb) {
-                        std::memcpy(&bytes, p + from, 8);
-                    } else {
-                        for (int b = 0; b < 8; b++)
-                            if (from + b >= xa && from + b <= xb)
-                                bytes |= static_cast<Word>(p[from + b]) << (8 * b);
-                    }
-                    bytes |= bytes >> 4;
-                    bytes |= bytes >> 2;
-                    bytes |= bytes >> 1;
-                    bytes &= 0x0101010101010101ULL;
-                    v |= (bytes * 0x8040201008040201ULL) >> 56 << (56 - i);
-                }
-            }
-            row[j] = v & BitRange(first, last);
-        }
+    // A block's rows on one thread: no two threads write one cache line.
+    ForEachPiece(static_cast<int64_t>(m_bands) + 2, m_threads, [&](int64_t block) {
+        const int first = static_cast<int>(std::max<int64_t>(block * kTileRows - (kTileRows - 1), 0));
+        const int last = static_cast<int>(std::min<int64_t>(block * kTileRows, static_cast<int64_t>(m_coreH) + 1));
+        for (int r = first; r <= last; r++)
+            LoadRow(r, shift, rowBytes);
     });
+}
+
+// Row r of the plane from the image (the ring as the readable rectangle has it).
+void CBitThinning::LoadRow(int r, int64_t shift, int64_t rowBytes)
+{
+    const int y = m_core.top - 1 + r;
+    if (y < m_read.top || y > m_read.bottom)
+        return;
+    const int xa = std::max<int>(m_core.left - 1, m_read.left), xb = std::min<int>(m_core.right + 1, m_read.right);
+    if (xa > xb)
+        return;
+    const int64_t ba = xa + shift, bb = xb + shift;
+    for (int64_t j = ba >> 6; j <= bb >> 6; j++) {
+        const int first = static_cast<int>(std::max<int64_t>(ba - 64 * j, 0));
+        const int last = static_cast<int>(std::min<int64_t>(bb - 64 * j, 63));
+        const int64_t x0 = 64 * j - shift; // image column of the word's first bit
+        Word v = 0;
+        if (m_img.bitsPerSample == 1) {
+            v = LoadBits(m_img.pixels + static_cast<int64_t>(y) * rowBytes, rowBytes, x0);
+        } else {
+            const unsigned char *p = m_img.pixels + static_cast<int64_t>(y) * m_img.width;
+            for (int i = first & ~7; i <= last; i += 8) {
+                // Eight pixels to eight bits, first pixel highest.
+                Word bytes = 0;
+                const int64_t from = x0 + i;
+                if (from >= xa && from + 7 <= xb) {
+                    std::memcpy(&bytes, p + from, 8);
+                } else {
+                    for (int b = 0; b < 8; b++)
+                        if (from + b >= xa && from + b <= xb)
+                            bytes |= static_cast<Word>(p[from + b]) << (8 * b);
+                }
+                bytes |= bytes >> 4;
+                bytes |= bytes >> 2;
+                bytes |= bytes >> 1;
+                bytes &= 0x0101010101010101ULL;
+                v |= (bytes * 0x8040201008040201ULL) >> 56 << (56 - i);
+            }
+        }
+        *At(r, static_cast<int>(j)) = v & BitRange(first, last);
+    }
 }
 
 // Writes back the words of the tiles that lost pixels.
@@ -404,14 +431,13 @@ void CBitThinning::Store()
     ForEachRowPiece(m_coreH, m_threads, [&](int r0) {
         const int r = r0 + 1;
         const int y = m_core.top - 1 + r;
-        const Word *row = Row(r);
         const BYTE *touched = m_touched.Get() + static_cast<int64_t>((r - 1) / kTileRows) * m_words;
         for (int j = 1; j <= m_words; j++) {
             if (!touched[j - 1])
                 continue;
             const int64_t x0 = m_core.left + 64 * static_cast<int64_t>(j - 1);
             const int n = static_cast<int>(std::min<int64_t>(64, m_core.right - x0 + 1));
-            const Word now = row[j];
+            const Word now = *At(r, j);
             if (m_img.bitsPerSample == 8) {
                 unsigned char *p = m_img.pixels + static_cast<int64_t>(y) * m_img.width + x0;
                 int i = 0;
@@ -453,11 +479,11 @@ void CBitThinning::Store()
     });
 }
 
-// Decides the band's tiles to visit, one column of words at a time from top
-// to bottom (a stride the processor fetches ahead), into marks (kTileRows
-// words per tile) while the band stays as it was; then applies the marks,
-// but for the band's first and last rows, which wait for Settle. Returns
-// the number of tiles that deleted pixels.
+// Decides the band's tiles to visit, one at a time, from the tile's column
+// of words, the columns either side and the words just above and below the
+// band, into marks (kTileRows words per tile) while the band stays as it
+// was; then applies the marks, but for the band's first and last rows,
+// which wait for Settle. Returns the number of tiles that deleted pixels.
 template <int K> int64_t CBitThinning::Band(int band, Word *marks, int32_t *columns)
 {
     const int k = K;
@@ -477,14 +503,17 @@ template <int K> int64_t CBitThinning::Band(int band, Word *marks, int32_t *colu
         const int j = columns[i];
         const Word last = j == m_words ? m_lastMask : ~Word(0);
         Word *mark = marks + static_cast<int64_t>(i) * kTileRows;
-        // The next tile's words are fetched while this one is decided: a
-        // column of words a row apart is a cache line a row.
-        // Only the rows its step will read: those about its changed rows.
+        // The next tile's words are fetched while this one is decided: the
+        // lines about the rows its step will decide again, in its column and
+        // those either side (just the east one for the very next tile).
         if (i + 1 < count) {
-            const BYTE *nextDirty = m_rows.Get() + 4 * (t0 + columns[i + 1] - 1) + 2 * k;
-            const int end = std::min<int>(nextDirty[1], rows - 1) + 2;
-            for (int r = nextDirty[0]; r <= end; r++)
-                __builtin_prefetch(Row(r0 - 1 + r) + columns[i + 1] + 1);
+            const int next = columns[i + 1];
+            const BYTE *nextDirty = m_rows.Get() + 4 * (t0 + next - 1) + 2 * k;
+            const int from = std::max(nextDirty[0] - 1, 0) & ~7, to = std::min(nextDirty[1] + 1, kTileRows - 1);
+            const Word *column = Tile(band, next - 1);
+            for (int c = next == j + 1 ? 2 : 0; c < 3; c++)
+                for (int r = from; r <= to; r += 8)
+                    __builtin_prefetch(column + c * kTileRows + r);
         }
         // Only the rows whose windows changed since the step's last visit
         // can decide otherwise; the others delete nothing again.
@@ -496,52 +525,70 @@ template <int K> int64_t CBitThinning::Band(int band, Word *marks, int32_t *colu
             mark[r] = 0;
         for (int r = std::max(hi + 1, 0); r < rows; r++)
             mark[r] = 0;
-        // Words west, here and east of the rows above, at and below the
-        // pixel row. The rows just outside the band are not changed before
-        // the step ends.
-        const Word *row = Row(r0 - 1 + lo);
-        Word uw = row[j - 1], uc = row[j], ue = row[j + 1];
-        row += m_stride;
-        Word cw = row[j - 1], cc = row[j], ce = row[j + 1];
+        // The tiles west, here and east are a tile's length apart, and so
+        // are the words of the rows just above and below the band (in the
+        // blocks either side, or for the last band the ring's row right
+        // after its own). Those rows are not changed before the step ends.
+        const Word *west = Tile(band, j - 1), *here = west + kTileRows, *east = here + kTileRows;
+        const Word *above = At(r0 - 1, j - 1), *below = At(r0 + rows, j - 1);
+        // Column c's word (0 west, 1 here, 2 east) of the tile's row t, from -1 to rows.
+        const auto word = [&](int t, int c) {
+            return t < 0 ? above[c * kTileRows] : t < kTileRows ? west[c * kTileRows + t] : below[c * kTileRows];
+        };
         Word any = 0;
         int goneLo = kTileRows, goneHi = -1;
         int r = lo;
         // Two rows at a time, a word of each in one vector: the same rule
         // on both halves.
         for (; r + 1 <= hi; r += 2) {
-            const Word *d1 = row + m_stride, *d2 = d1 + m_stride;
-            row = d2;
-            const Word dw = d1[j - 1], dc = d1[j], de = d1[j + 1];
-            const Word fw = d2[j - 1], fc = d2[j], fe = d2[j + 1];
-            if (cc | dc) {
-                const Pair u = {uc, cc}, c = {cc, dc}, d = {dc, fc};
-                const Pair uw2 = {uw, cw}, cw2 = {cw, dw}, dw2 = {dw, fw};
-                const Pair ue2 = {ue, ce}, ce2 = {ce, de}, de2 = {de, fe};
-                const Pair e = c << 1 | ce2 >> 63, w = c >> 1 | cw2 << 63;
-                const Pair ne = u << 1 | ue2 >> 63, nw = u >> 1 | uw2 << 63;
-                const Pair se = d << 1 | de2 >> 63, sw = d >> 1 | dw2 << 63;
-                const Pair gone = Deletions<Pair>(K, c, e, ne, u, nw, w, sw, d, se) & last;
-                mark[r] = gone[0];
-                mark[r + 1] = gone[1];
-                if (gone[0] | gone[1]) {
-                    goneLo = std::min(goneLo, gone[0] ? r : r + 1);
-                    goneHi = gone[1] ? r + 1 : r;
-                    any |= gone[0] | gone[1];
-                }
-            } else {
+            if (!(here[r] | here[r + 1])) {
                 mark[r] = mark[r + 1] = 0;
+                continue;
             }
-            uw = dw, uc = dc, ue = de;
-            cw = fw, cc = fc, ce = fe;
+            // Rows r - 1 and r (u), r and r + 1 (c), r + 1 and r + 2 (d), of
+            // each column.
+            Pair uw, u, ue, cw, c, ce, dw, d, de;
+            if (r >= 1 && r + 2 < kTileRows) {
+                std::memcpy(&uw, west + r - 1, sizeof(Pair));
+                std::memcpy(&cw, west + r, sizeof(Pair));
+                std::memcpy(&dw, west + r + 1, sizeof(Pair));
+                std::memcpy(&u, here + r - 1, sizeof(Pair));
+                std::memcpy(&c, here + r, sizeof(Pair));
+                std::memcpy(&d, here + r + 1, sizeof(Pair));
+                std::memcpy(&ue, east + r - 1, sizeof(Pair));
+                std::memcpy(&ce, east + r, sizeof(Pair));
+                std::memcpy(&de, east + r + 1, sizeof(Pair));
+            } else {
+                uw = Pair{word(r - 1, 0), word(r, 0)};
+                cw = Pair{word(r, 0), word(r + 1, 0)};
+                dw = Pair{word(r + 1, 0), word(r + 2, 0)};
+                u = Pair{word(r - 1, 1), word(r, 1)};
+                c = Pair{word(r, 1), word(r + 1, 1)};
+                d = Pair{word(r + 1, 1), word(r + 2, 1)};
+                ue = Pair{word(r - 1, 2), word(r, 2)};
+                ce = Pair{word(r, 2), word(r + 1, 2)};
+                de = Pair{word(r + 1, 2), word(r + 2, 2)};
+            }
+            const Pair e = c << 1 | ce >> 63, w = c >> 1 | cw << 63;
+            const Pair ne = u << 1 | ue >> 63, nw = u >> 1 | uw << 63;
+            const Pair se = d << 1 | de >> 63, sw = d >> 1 | dw << 63;
+            const Pair gone = Deletions<Pair>(K, c, e, ne, u, nw, w, sw, d, se) & last;
+            mark[r] = gone[0];
+            mark[r + 1] = gone[1];
+            if (gone[0] | gone[1]) {
+                goneLo = std::min(goneLo, gone[0] ? r : r + 1);
+                goneHi = gone[1] ? r + 1 : r;
+                any |= gone[0] | gone[1];
+            }
         }
         for (; r <= hi; r++) {
-            row += m_stride;
-            const Word dw = row[j - 1], dc = row[j], de = row[j + 1];
+            const Word cc = here[r];
             Word gone = 0;
             if (cc) {
-                const Word e = cc << 1 | ce >> 63, w = cc >> 1 | cw << 63;
-                const Word ne = uc << 1 | ue >> 63, nw = uc >> 1 | uw << 63;
-                const Word se = dc << 1 | de >> 63, sw = dc >> 1 | dw << 63;
+                const Word uc = word(r - 1, 1), dc = word(r + 1, 1);
+                const Word e = cc << 1 | east[r] >> 63, w = cc >> 1 | west[r] << 63;
+                const Word ne = uc << 1 | word(r - 1, 2) >> 63, nw = uc >> 1 | word(r - 1, 0) << 63;
+                const Word se = dc << 1 | word(r + 1, 2) >> 63, sw = dc >> 1 | word(r + 1, 0) << 63;
                 gone = Deletions(K, cc, e, ne, uc, nw, w, sw, dc, se) & last;
             }
             mark[r] = gone;
@@ -550,8 +597,6 @@ template <int K> int64_t CBitThinning::Band(int band, Word *marks, int32_t *colu
                 goneHi = r;
             }
             any |= gone;
-            uw = cw, uc = cc, ue = ce;
-            cw = dw, cc = dc, ce = de;
         }
         // A tile that deleted nothing is quiet for this step until something
         // in its window changes; the others are listed for Settle.
@@ -577,9 +622,9 @@ template <int K> int64_t CBitThinning::Band(int band, Word *marks, int32_t *colu
         // Marks outside the rows that deleted pixels are 0.
         const BYTE *gone = m_gone.Get() + 2 * (t0 + j - 1);
         const int first = std::max<int>(gone[0], 1), last = std::min<int>(gone[1], rows - 2);
-        Word *row = Row(r0 + first);
-        for (int r = first; r <= last; r++, row += m_stride)
-            row[j] &= ~mark[r];
+        Word *column = Tile(band, j);
+        for (int r = first; r <= last; r++)
+            column[r] &= ~mark[r];
     }
     m_deletedCount.Get()[band] = tiles;
     m_awake.Get()[2 * static_cast<int64_t>(band) + k] -= count - tiles;
@@ -644,15 +689,15 @@ void CBitThinning::Settle(int band)
     if (visit[band]) {
         const int r0 = BandTop(band);
         const Word *top = EdgeGone(band, 0), *bottom = EdgeGone(band, 1);
-        Word *first = Row(r0), *last = Row(r0 + rows - 1);
+        Word *first = At(r0, 0), *last = At(r0 + rows - 1, 0);
         const int32_t *list = m_deletedList.Get() + t0;
         const BYTE *edges = m_edges.Get() + t0;
         for (int i = 0, n = m_deletedCount.Get()[band]; i < n; i++) {
             const int j = list[i];
             if (edges[j] & kEdgeTop)
-                first[j + 1] &= ~top[j + 1];
+                first[(j + 1) * kTileRows] &= ~top[j + 1];
             if (rows > 1 && (edges[j] & kEdgeBottom))
-                last[j + 1] &= ~bottom[j + 1];
+                last[(j + 1) * kTileRows] &= ~bottom[j + 1];
         }
         wakeBeside(band, 0);
     }

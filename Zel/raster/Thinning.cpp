@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -212,19 +211,6 @@ inline Word LoadBits(const unsigned char *row, int64_t rowBytes, int64_t q)
     return shift ? v << shift | row[byte0 + 8] >> (8 - shift) : v;
 }
 
-// Runs row(r) for r in 0..rows-1, pieces of rows on up to threads threads.
-// Each call touches only its own row, so the result is the same whatever
-// the threads.
-void ForEachRowPiece(int rows, int threads, const std::function<void(int)> &row)
-{
-    constexpr int kRowsPerPiece = 64;
-    ForEachPiece((static_cast<int64_t>(rows) + kRowsPerPiece - 1) / kRowsPerPiece, threads, [&](int64_t piece) {
-        const int first = static_cast<int>(piece) * kRowsPerPiece;
-        for (int r = first; r < std::min(rows, first + kRowsPerPiece); r++)
-            row(r);
-    });
-}
-
 // Bits first..last (0 the highest) set.
 Word BitRange(int first, int last)
 {
@@ -428,52 +414,56 @@ void CBitThinning::Store()
             if (v >> (7 - b) & 1)
                 spread[v] |= Word(0xFF) << (8 * b);
     }
-    ForEachRowPiece(m_coreH, m_threads, [&](int r0) {
-        const int r = r0 + 1;
-        const int y = m_core.top - 1 + r;
-        const BYTE *touched = m_touched.Get() + static_cast<int64_t>((r - 1) / kTileRows) * m_words;
+    // A band's rows on one thread, a tile's column at a time.
+    ForEachPiece(m_bands, m_threads, [&](int64_t piece) {
+        const int band = static_cast<int>(piece), r0 = BandTop(band), rows = BandBottom(band) - r0 + 1;
+        const BYTE *touched = m_touched.Get() + piece * m_words;
         for (int j = 1; j <= m_words; j++) {
             if (!touched[j - 1])
                 continue;
             const int64_t x0 = m_core.left + 64 * static_cast<int64_t>(j - 1);
             const int n = static_cast<int>(std::min<int64_t>(64, m_core.right - x0 + 1));
-            const Word now = *At(r, j);
-            if (m_img.bitsPerSample == 8) {
-                unsigned char *p = m_img.pixels + static_cast<int64_t>(y) * m_img.width + x0;
-                int i = 0;
-                for (; i + 8 <= n; i += 8) {
-                    Word bytes;
-                    std::memcpy(&bytes, p + i, 8);
-                    bytes &= spread[(now >> (56 - i)) & 0xFF];
-                    std::memcpy(p + i, &bytes, 8);
-                }
-                for (; i < n; i++)
-                    if (!(now << i & kFirstPixel))
-                        p[i] = 0;
-            } else {
-                unsigned char *p = m_img.pixels + static_cast<int64_t>(y) * rowBytes;
-                const Word gone = LoadBits(p, rowBytes, x0) & BitRange(0, n - 1) & ~now;
-                if (!gone)
-                    continue;
-                // Pixel x0 + i is bit shift + i of the bytes from byte0 on,
-                // first highest: eight bytes and the first bits of a ninth.
-                const int64_t byte0 = x0 >> 3;
-                const int shift = static_cast<int>(x0 & 7);
-                const Word head = gone >> shift;
-                if (byte0 + 8 <= rowBytes) {
-                    Word bytes;
-                    std::memcpy(&bytes, p + byte0, 8);
-                    bytes &= ~__builtin_bswap64(head);
-                    std::memcpy(p + byte0, &bytes, 8);
+            const Word *column = Tile(band, j);
+            for (int t = 0; t < rows; t++) {
+                const int y = m_core.top - 1 + r0 + t;
+                const Word now = column[t];
+                if (m_img.bitsPerSample == 8) {
+                    unsigned char *p = m_img.pixels + static_cast<int64_t>(y) * m_img.width + x0;
+                    int i = 0;
+                    for (; i + 8 <= n; i += 8) {
+                        Word bytes;
+                        std::memcpy(&bytes, p + i, 8);
+                        bytes &= spread[(now >> (56 - i)) & 0xFF];
+                        std::memcpy(p + i, &bytes, 8);
+                    }
+                    for (; i < n; i++)
+                        if (!(now << i & kFirstPixel))
+                            p[i] = 0;
                 } else {
-                    // Near the row's end: only the bytes that hold core
-                    // pixels are written (the next row may be another thread's).
-                    for (int i = 0; i < 8; i++)
-                        if (const unsigned char m = static_cast<unsigned char>(head >> (56 - 8 * i)))
-                            p[byte0 + i] &= static_cast<unsigned char>(~m);
+                    unsigned char *p = m_img.pixels + static_cast<int64_t>(y) * rowBytes;
+                    const Word gone = LoadBits(p, rowBytes, x0) & BitRange(0, n - 1) & ~now;
+                    if (!gone)
+                        continue;
+                    // Pixel x0 + i is bit shift + i of the bytes from byte0 on,
+                    // first highest: eight bytes and the first bits of a ninth.
+                    const int64_t byte0 = x0 >> 3;
+                    const int shift = static_cast<int>(x0 & 7);
+                    const Word head = gone >> shift;
+                    if (byte0 + 8 <= rowBytes) {
+                        Word bytes;
+                        std::memcpy(&bytes, p + byte0, 8);
+                        bytes &= ~__builtin_bswap64(head);
+                        std::memcpy(p + byte0, &bytes, 8);
+                    } else {
+                        // Near the row's end: only the bytes that hold core
+                        // pixels are written (the next row may be another thread's).
+                        for (int i = 0; i < 8; i++)
+                            if (const unsigned char m = static_cast<unsigned char>(head >> (56 - 8 * i)))
+                                p[byte0 + i] &= static_cast<unsigned char>(~m);
+                    }
+                    if (const unsigned char m = shift ? static_cast<unsigned char>(gone << (64 - shift) >> 56) : 0)
+                        p[byte0 + 8] &= static_cast<unsigned char>(~m);
                 }
-                if (const unsigned char m = shift ? static_cast<unsigned char>(gone << (64 - shift) >> 56) : 0)
-                    p[byte0 + 8] &= static_cast<unsigned char>(~m);
             }
         }
     });

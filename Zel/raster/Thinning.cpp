@@ -529,40 +529,49 @@ template <int K> int64_t CBitThinning::Band(int band, Word *marks, int32_t *colu
         int goneLo = kTileRows, goneHi = -1;
         int r = lo;
         // Two rows at a time, a word of each in one vector: the same rule
-        // on both halves.
+        // on both halves. Each pair's east and west neighbours of its row
+        // below and the one after serve the next pair as those of the rows
+        // above it.
+        Pair eu = {0, 0}, wu = {0, 0};
+        bool shifted = false; // eu and wu hold rows r - 1 and r
         for (; r + 1 <= hi; r += 2) {
             if (!(here[r] | here[r + 1])) {
                 mark[r] = mark[r + 1] = 0;
+                shifted = false;
                 continue;
             }
-            // Rows r - 1 and r (u), r and r + 1 (c), r + 1 and r + 2 (d), of
-            // each column.
-            Pair uw, u, ue, cw, c, ce, dw, d, de;
+            // Rows r - 1 and r (u), r and r + 1 (c), r + 1 and r + 2 (d).
+            Pair u, c, d, dw, de;
             if (r >= 1 && r + 2 < kTileRows) {
-                std::memcpy(&uw, west + r - 1, sizeof(Pair));
-                std::memcpy(&cw, west + r, sizeof(Pair));
-                std::memcpy(&dw, west + r + 1, sizeof(Pair));
                 std::memcpy(&u, here + r - 1, sizeof(Pair));
                 std::memcpy(&c, here + r, sizeof(Pair));
                 std::memcpy(&d, here + r + 1, sizeof(Pair));
-                std::memcpy(&ue, east + r - 1, sizeof(Pair));
-                std::memcpy(&ce, east + r, sizeof(Pair));
+                std::memcpy(&dw, west + r + 1, sizeof(Pair));
                 std::memcpy(&de, east + r + 1, sizeof(Pair));
+                if (!shifted) {
+                    Pair uw, ue;
+                    std::memcpy(&uw, west + r - 1, sizeof(Pair));
+                    std::memcpy(&ue, east + r - 1, sizeof(Pair));
+                    eu = u << 1 | ue >> 63;
+                    wu = u >> 1 | uw << 63;
+                }
             } else {
-                uw = Pair{word(r - 1, 0), word(r, 0)};
-                cw = Pair{word(r, 0), word(r + 1, 0)};
-                dw = Pair{word(r + 1, 0), word(r + 2, 0)};
                 u = Pair{word(r - 1, 1), word(r, 1)};
                 c = Pair{word(r, 1), word(r + 1, 1)};
                 d = Pair{word(r + 1, 1), word(r + 2, 1)};
-                ue = Pair{word(r - 1, 2), word(r, 2)};
-                ce = Pair{word(r, 2), word(r + 1, 2)};
+                dw = Pair{word(r + 1, 0), word(r + 2, 0)};
                 de = Pair{word(r + 1, 2), word(r + 2, 2)};
+                if (!shifted) {
+                    eu = u << 1 | Pair{word(r - 1, 2), word(r, 2)} >> 63;
+                    wu = u >> 1 | Pair{word(r - 1, 0), word(r, 0)} << 63;
+                }
             }
-            const Pair e = c << 1 | ce >> 63, w = c >> 1 | cw << 63;
-            const Pair ne = u << 1 | ue >> 63, nw = u >> 1 | uw << 63;
-            const Pair se = d << 1 | de >> 63, sw = d >> 1 | dw << 63;
-            const Pair gone = Deletions<Pair>(K, c, e, ne, u, nw, w, sw, d, se) & last;
+            const Pair ed = d << 1 | de >> 63, wd = d >> 1 | dw << 63;
+            const Pair e = __builtin_shufflevector(eu, ed, 1, 2), w = __builtin_shufflevector(wu, wd, 1, 2);
+            const Pair gone = Deletions<Pair>(K, c, e, eu, u, wu, w, wd, d, ed) & last;
+            eu = ed;
+            wu = wd;
+            shifted = true;
             mark[r] = gone[0];
             mark[r + 1] = gone[1];
             if (gone[0] | gone[1]) {

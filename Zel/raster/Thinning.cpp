@@ -161,22 +161,24 @@ const BYTE kQuiet[2] = {1, 2};
 enum : BYTE { kEdgeTop = 1, kEdgeBottom = 2, kEdgeLeft = 4, kEdgeRight = 8 };
 
 // The tables' rule for 64 pixels at once: c holds the pixels, the others
-// each pixel's neighbour in that direction. A pixel goes when it has at
-// least two set neighbours and exactly one 0-to-1 change around it (which
-// also rules out eight set neighbours), and the step's condition holds.
-template <class T> inline T Deletions(int k, T c, T e, T ne, T n, T nw, T w, T sw, T s, T se)
+// each pixel's neighbour in that direction, and nPairs and sPairs the
+// pixels of the rows above and below that have a set pixel beside them in
+// their row (n & (ne | nw), s & (sw | se): a row's own, so a row's serves
+// the rows above and below it). A pixel goes when it has at least two set
+// neighbours and exactly one 0-to-1 change around it (which also rules out
+// eight set neighbours), and the step's condition holds.
+template <class T> inline T Deletions(int k, T c, T e, T ne, T n, T nw, T w, T sw, T s, T se, T nPairs, T sPairs)
 {
     // 0-to-1 changes walking E, NE, N, NW, W, SW, S, SE and back to E. Two
     // changes in a row cannot both happen (the first needs the pixel between
     // them set, the second clear), so each pair of them counts 0 or 1, and
-    // two or more changes are two of the four pairs.
+    // one change is one pair in one of the halves and none in the other.
     const T p0 = (~e & ne) | (~ne & n), p1 = (~n & nw) | (~nw & w);
     const T p2 = (~w & sw) | (~sw & s), p3 = (~s & se) | (~se & e);
-    const T first = p0 | p1, second = p2 | p3;
-    const T one = (first | second) & ~((p0 & p1) | (p2 & p3) | (first & second));
+    const T one = ((p0 | p1) ^ (p2 | p3)) & ~((p0 & p1) | (p2 & p3));
     // With one change the set neighbours are one arc round the pixel, which
     // holds two of them when two next to each other are set.
-    const T set2 = (e & (ne | se)) | (n & (ne | nw)) | (w & (nw | sw)) | (s & (sw | se));
+    const T set2 = (e & (ne | se)) | (w & (nw | sw)) | nPairs | sPairs;
     const T step = k == 0 ? ~(e & n & (w | s)) : ~(w & s & (e | n));
     return c & one & set2 & step;
 }
@@ -526,14 +528,14 @@ template <int K> int64_t CBitThinning::Band(int band, Word *marks, int32_t *colu
             return t < 0 ? above[c * kTileRows] : t < kTileRows ? west[c * kTileRows + t] : below[c * kTileRows];
         };
         Word any = 0;
-        int goneLo = kTileRows, goneHi = -1;
         int r = lo;
         // Two rows at a time, a word of each in one vector: the same rule
         // on both halves. Each pair's east and west neighbours of its row
         // below and the one after serve the next pair as those of the rows
         // above it.
-        Pair eu = {0, 0}, wu = {0, 0};
-        bool shifted = false; // eu and wu hold rows r - 1 and r
+        Pair eu = {0, 0}, wu = {0, 0}, pu = {0, 0};
+        bool shifted = false; // eu, wu and pu hold rows r - 1 and r
+        Pair some = {0, 0};
         for (; r + 1 <= hi; r += 2) {
             if (!(here[r] | here[r + 1])) {
                 mark[r] = mark[r + 1] = 0;
@@ -554,6 +556,7 @@ template <int K> int64_t CBitThinning::Band(int band, Word *marks, int32_t *colu
                     std::memcpy(&ue, east + r - 1, sizeof(Pair));
                     eu = u << 1 | ue >> 63;
                     wu = u >> 1 | uw << 63;
+                    pu = u & (eu | wu);
                 }
             } else {
                 u = Pair{word(r - 1, 1), word(r, 1)};
@@ -564,22 +567,22 @@ template <int K> int64_t CBitThinning::Band(int band, Word *marks, int32_t *colu
                 if (!shifted) {
                     eu = u << 1 | Pair{word(r - 1, 2), word(r, 2)} >> 63;
                     wu = u >> 1 | Pair{word(r - 1, 0), word(r, 0)} << 63;
+                    pu = u & (eu | wu);
                 }
             }
-            const Pair ed = d << 1 | de >> 63, wd = d >> 1 | dw << 63;
+            const Pair ed = d << 1 | de >> 63, wd = d >> 1 | dw << 63, pd = d & (ed | wd);
             const Pair e = __builtin_shufflevector(eu, ed, 1, 2), w = __builtin_shufflevector(wu, wd, 1, 2);
-            const Pair gone = Deletions<Pair>(K, c, e, eu, u, wu, w, wd, d, ed) & last;
+            Pair gone = Deletions<Pair>(K, c, e, eu, u, wu, w, wd, d, ed, pu, pd);
+            if (j == m_words)
+                gone &= last;
             eu = ed;
             wu = wd;
+            pu = pd;
             shifted = true;
-            mark[r] = gone[0];
-            mark[r + 1] = gone[1];
-            if (gone[0] | gone[1]) {
-                goneLo = std::min(goneLo, gone[0] ? r : r + 1);
-                goneHi = gone[1] ? r + 1 : r;
-                any |= gone[0] | gone[1];
-            }
+            std::memcpy(mark + r, &gone, sizeof(Pair));
+            some |= gone;
         }
+        any = some[0] | some[1];
         for (; r <= hi; r++) {
             const Word cc = here[r];
             Word gone = 0;
@@ -588,13 +591,9 @@ template <int K> int64_t CBitThinning::Band(int band, Word *marks, int32_t *colu
                 const Word e = cc << 1 | east[r] >> 63, w = cc >> 1 | west[r] << 63;
                 const Word ne = uc << 1 | word(r - 1, 2) >> 63, nw = uc >> 1 | word(r - 1, 0) << 63;
                 const Word se = dc << 1 | word(r + 1, 2) >> 63, sw = dc >> 1 | word(r + 1, 0) << 63;
-                gone = Deletions(K, cc, e, ne, uc, nw, w, sw, dc, se) & last;
+                gone = Deletions(K, cc, e, ne, uc, nw, w, sw, dc, se, uc & (ne | nw), dc & (se | sw)) & last;
             }
             mark[r] = gone;
-            if (gone) {
-                goneLo = std::min(goneLo, r);
-                goneHi = r;
-            }
             any |= gone;
         }
         // A tile that deleted nothing is quiet for this step until something
@@ -603,6 +602,12 @@ template <int K> int64_t CBitThinning::Band(int band, Word *marks, int32_t *colu
             state[j - 1] |= bit;
             continue;
         }
+        // The first and last rows that deleted pixels.
+        int goneLo = lo, goneHi = hi;
+        while (!mark[goneLo])
+            goneLo++;
+        while (!mark[goneHi])
+            goneHi--;
         list[tiles++] = j - 1;
         touched[j - 1] = 1;
         m_gone.Get()[2 * (t0 + j - 1)] = static_cast<BYTE>(goneLo);

@@ -373,14 +373,23 @@ void CBitThinning::LoadRow(int r, int64_t shift, int64_t rowBytes)
     if (xa > xb)
         return;
     const int64_t ba = xa + shift, bb = xb + shift;
+    // The row's words, a tile's length apart.
+    Word *words = At(r, 0);
+    if (m_img.bitsPerSample == 1) {
+        const unsigned char *row = m_img.pixels + static_cast<int64_t>(y) * rowBytes;
+        for (int64_t j = ba >> 6; j <= bb >> 6; j++) {
+            const int first = static_cast<int>(std::max<int64_t>(ba - 64 * j, 0));
+            const int last = static_cast<int>(std::min<int64_t>(bb - 64 * j, 63));
+            words[j * kTileRows] = LoadBits(row, rowBytes, 64 * j - shift) & BitRange(first, last);
+        }
+        return;
+    }
     for (int64_t j = ba >> 6; j <= bb >> 6; j++) {
         const int first = static_cast<int>(std::max<int64_t>(ba - 64 * j, 0));
         const int last = static_cast<int>(std::min<int64_t>(bb - 64 * j, 63));
         const int64_t x0 = 64 * j - shift; // image column of the word's first bit
         Word v = 0;
-        if (m_img.bitsPerSample == 1) {
-            v = LoadBits(m_img.pixels + static_cast<int64_t>(y) * rowBytes, rowBytes, x0);
-        } else {
+        {
             const unsigned char *p = m_img.pixels + static_cast<int64_t>(y) * m_img.width;
             for (int i = first & ~7; i <= last; i += 8) {
                 // Eight pixels to eight bits, first pixel highest.
@@ -400,7 +409,7 @@ void CBitThinning::LoadRow(int r, int64_t shift, int64_t rowBytes)
                 v |= (bytes * 0x8040201008040201ULL) >> 56 << (56 - i);
             }
         }
-        *At(r, static_cast<int>(j)) = v & BitRange(first, last);
+        words[j * kTileRows] = v & BitRange(first, last);
     }
 }
 
@@ -426,11 +435,11 @@ void CBitThinning::Store()
             const int64_t x0 = m_core.left + 64 * static_cast<int64_t>(j - 1);
             const int n = static_cast<int>(std::min<int64_t>(64, m_core.right - x0 + 1));
             const Word *column = Tile(band, j);
-            for (int t = 0; t < rows; t++) {
-                const int y = m_core.top - 1 + r0 + t;
-                const Word now = column[t];
-                if (m_img.bitsPerSample == 8) {
-                    unsigned char *p = m_img.pixels + static_cast<int64_t>(y) * m_img.width + x0;
+            const int64_t y0 = m_core.top - 1 + r0; // the image row of the tile's first
+            if (m_img.bitsPerSample == 8) {
+                for (int t = 0; t < rows; t++) {
+                    const Word now = column[t];
+                    unsigned char *p = m_img.pixels + (y0 + t) * m_img.width + x0;
                     int i = 0;
                     for (; i + 8 <= n; i += 8) {
                         Word bytes;
@@ -441,31 +450,44 @@ void CBitThinning::Store()
                     for (; i < n; i++)
                         if (!(now << i & kFirstPixel))
                             p[i] = 0;
-                } else {
-                    unsigned char *p = m_img.pixels + static_cast<int64_t>(y) * rowBytes;
-                    const Word gone = LoadBits(p, rowBytes, x0) & BitRange(0, n - 1) & ~now;
-                    if (!gone)
-                        continue;
-                    // Pixel x0 + i is bit shift + i of the bytes from byte0 on,
-                    // first highest: eight bytes and the first bits of a ninth.
-                    const int64_t byte0 = x0 >> 3;
-                    const int shift = static_cast<int>(x0 & 7);
-                    const Word head = gone >> shift;
-                    if (byte0 + 8 <= rowBytes) {
-                        Word bytes;
-                        std::memcpy(&bytes, p + byte0, 8);
-                        bytes &= ~__builtin_bswap64(head);
-                        std::memcpy(p + byte0, &bytes, 8);
-                    } else {
-                        // Near the row's end: only the bytes that hold core
-                        // pixels are written (the next row may be another thread's).
-                        for (int i = 0; i < 8; i++)
-                            if (const unsigned char m = static_cast<unsigned char>(head >> (56 - 8 * i)))
-                                p[byte0 + i] &= static_cast<unsigned char>(~m);
-                    }
-                    if (const unsigned char m = shift ? static_cast<unsigned char>(gone << (64 - shift) >> 56) : 0)
-                        p[byte0 + 8] &= static_cast<unsigned char>(~m);
                 }
+                continue;
+            }
+            // Pixel x0 + i is bit shift + i of the bytes from byte0 on, first
+            // highest: eight bytes and the first bits of a ninth.
+            const int64_t byte0 = x0 >> 3;
+            const int shift = static_cast<int>(x0 & 7);
+            const bool inside = byte0 + 8 + (shift != 0) <= rowBytes;
+            const Word core = BitRange(0, n - 1);
+            unsigned char *p = m_img.pixels + y0 * rowBytes;
+            for (int t = 0; t < rows; t++, p += rowBytes) {
+                Word was;
+                if (inside) {
+                    std::memcpy(&was, p + byte0, 8);
+                    was = __builtin_bswap64(was);
+                    if (shift)
+                        was = was << shift | p[byte0 + 8] >> (8 - shift);
+                } else {
+                    was = LoadBits(p, rowBytes, x0);
+                }
+                const Word gone = was & core & ~column[t];
+                if (!gone)
+                    continue;
+                const Word head = gone >> shift;
+                if (byte0 + 8 <= rowBytes) {
+                    Word bytes;
+                    std::memcpy(&bytes, p + byte0, 8);
+                    bytes &= ~__builtin_bswap64(head);
+                    std::memcpy(p + byte0, &bytes, 8);
+                } else {
+                    // Near the row's end: only the bytes that hold core
+                    // pixels are written (the next row may be another thread's).
+                    for (int i = 0; i < 8; i++)
+                        if (const unsigned char m = static_cast<unsigned char>(head >> (56 - 8 * i)))
+                            p[byte0 + i] &= static_cast<unsigned char>(~m);
+                }
+                if (const unsigned char m = shift ? static_cast<unsigned char>(gone << (64 - shift) >> 56) : 0)
+                    p[byte0 + 8] &= static_cast<unsigned char>(~m);
             }
         }
     });

@@ -362,3 +362,23 @@ TEST(ThinRegionSeams, NoiseGivesTheWholeImageResult)
                 }
             }
 }
+
+TEST(ThinRegionSeams, StripsGiveTheWholeImageResult)
+{
+    // Cores one to four pixels high or wide: a band of one row, whose row
+    // below is the ring's, a single column of words that is also the last,
+    // across many tiles the other way; padded and with the frame kept.
+    uint32_t seed = 4242;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int bits : {1, 8})
+        for (const auto &size : {std::pair<int, int>{1, 300}, {300, 1}, {2, 200}, {200, 2}, {3, 129}, {129, 3}, {4, 65}, {65, 4}}) {
+            auto img = Blank(size.first, size.second, bits);
+            const int w = img->width, h = img->height;
+            for (int y = 0; y < h; y++)
+                for (int x = 0; x < w; x++)
+                    SetForeground(*img, x, y, static_cast<int>(next() >> 8) % 100 < 70);
+            const std::string what = std::to_string(w) + "x" + std::to_string(h) + ", " + std::to_string(bits) + " bits";
+            ExpectSameAsReference(*img, RECT{0, 0, w - 1, h - 1}, ThinEdges::Padded, what + " padded");
+            ExpectSameAsReference(*img, RECT{0, 0, w - 1, h - 1}, ThinEdges::KeepFrame, what + " frame kept");
+        }
+}

@@ -513,6 +513,19 @@ template <int K> int64_t CBitThinning::Band(int band, Word *marks, int32_t *colu
     BYTE *touched = m_touched.Get() + t0;
     int32_t *list = m_deletedList.Get() + t0;
     int32_t tiles = 0;
+    // Applies the deletions of the tile visited i-th, which deleted pixels,
+    // once the tile east of it has read them (or is not visited). Marks
+    // outside the rows that deleted pixels are 0.
+    const auto apply = [&](int i) {
+        const int j = columns[i];
+        const Word *mark = marks + static_cast<int64_t>(i) * kTileRows;
+        const BYTE *gone = m_gone.Get() + 2 * (t0 + j - 1);
+        const int first = std::max<int>(gone[0], 1), last = std::min<int>(gone[1], rows - 2);
+        Word *column = Tile(band, j);
+        for (int r = first; r <= last; r++)
+            column[r] &= ~mark[r];
+    };
+    int unapplied = -1; // a tile visited whose deletions wait for the next one
     for (int i = 0; i < count; i++) {
         const int j = columns[i];
         const Word last = j == m_words ? m_lastMask : ~Word(0);
@@ -564,33 +577,36 @@ template <int K> int64_t CBitThinning::Band(int band, Word *marks, int32_t *colu
                 shifted = false;
                 continue;
             }
-            // Rows r - 1 and r (u), r and r + 1 (c), r + 1 and r + 2 (d).
+            // Rows r - 1 and r (u), r and r + 1 (c), r + 1 and r + 2 (d):
+            // all in the tile but for the row above the first (r = 0) and
+            // the row below the 64th (r = 62).
             Pair u, c, d, dw, de;
-            if (r >= 1 && r + 2 < kTileRows) {
+            std::memcpy(&c, here + r, sizeof(Pair));
+            if (r > 0)
                 std::memcpy(&u, here + r - 1, sizeof(Pair));
-                std::memcpy(&c, here + r, sizeof(Pair));
+            else
+                u = Pair{above[kTileRows], here[0]};
+            if (r + 2 < kTileRows) {
                 std::memcpy(&d, here + r + 1, sizeof(Pair));
                 std::memcpy(&dw, west + r + 1, sizeof(Pair));
                 std::memcpy(&de, east + r + 1, sizeof(Pair));
-                if (!shifted) {
-                    Pair uw, ue;
+            } else {
+                d = Pair{here[r + 1], below[kTileRows]};
+                dw = Pair{west[r + 1], below[0]};
+                de = Pair{east[r + 1], below[2 * kTileRows]};
+            }
+            if (!shifted) {
+                Pair uw, ue;
+                if (r > 0) {
                     std::memcpy(&uw, west + r - 1, sizeof(Pair));
                     std::memcpy(&ue, east + r - 1, sizeof(Pair));
-                    eu = u << 1 | ue >> 63;
-                    wu = u >> 1 | uw << 63;
-                    pu = u & (eu | wu);
+                } else {
+                    uw = Pair{above[0], west[0]};
+                    ue = Pair{above[2 * kTileRows], east[0]};
                 }
-            } else {
-                u = Pair{word(r - 1, 1), word(r, 1)};
-                c = Pair{word(r, 1), word(r + 1, 1)};
-                d = Pair{word(r + 1, 1), word(r + 2, 1)};
-                dw = Pair{word(r + 1, 0), word(r + 2, 0)};
-                de = Pair{word(r + 1, 2), word(r + 2, 2)};
-                if (!shifted) {
-                    eu = u << 1 | Pair{word(r - 1, 2), word(r, 2)} >> 63;
-                    wu = u >> 1 | Pair{word(r - 1, 0), word(r, 0)} << 63;
-                    pu = u & (eu | wu);
-                }
+                eu = u << 1 | ue >> 63;
+                wu = u >> 1 | uw << 63;
+                pu = u & (eu | wu);
             }
             const Pair ed = d << 1 | de >> 63, wd = d >> 1 | dw << 63, pd = d & (ed | wd);
             const Pair e = __builtin_shufflevector(eu, ed, 1, 2), w = __builtin_shufflevector(wu, wd, 1, 2);
@@ -618,12 +634,17 @@ template <int K> int64_t CBitThinning::Band(int band, Word *marks, int32_t *colu
             mark[r] = gone;
             any |= gone;
         }
+        if (unapplied >= 0) {
+            apply(unapplied);
+            unapplied = -1;
+        }
         // A tile that deleted nothing is quiet for this step until something
         // in its window changes; the others are listed for Settle.
         if (!any) {
             state[j - 1] |= bit;
             continue;
         }
+        unapplied = i;
         // The first and last rows that deleted pixels.
         int goneLo = lo, goneHi = hi;
         while (!mark[goneLo])
@@ -639,19 +660,8 @@ template <int K> int64_t CBitThinning::Band(int band, Word *marks, int32_t *colu
         edges[j - 1] = static_cast<BYTE>((mark[0] ? kEdgeTop : 0) | (mark[rows - 1] ? kEdgeBottom : 0) |
                                          (any & kFirstPixel ? kEdgeLeft : 0) | (any & 1 ? kEdgeRight : 0));
     }
-    for (int i = 0, n = 0; i < count && n < tiles; i++) {
-        const int j = columns[i];
-        if (list[n] != j - 1)
-            continue;
-        n++;
-        const Word *mark = marks + static_cast<int64_t>(i) * kTileRows;
-        // Marks outside the rows that deleted pixels are 0.
-        const BYTE *gone = m_gone.Get() + 2 * (t0 + j - 1);
-        const int first = std::max<int>(gone[0], 1), last = std::min<int>(gone[1], rows - 2);
-        Word *column = Tile(band, j);
-        for (int r = first; r <= last; r++)
-            column[r] &= ~mark[r];
-    }
+    if (unapplied >= 0)
+        apply(unapplied);
     m_deletedCount.Get()[band] = tiles;
     m_awake.Get()[2 * static_cast<int64_t>(band) + k] -= count - tiles;
     return tiles;

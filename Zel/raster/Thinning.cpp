@@ -505,9 +505,20 @@ template <int K> int64_t CBitThinning::Band(int band, Word *marks, int32_t *colu
     const int64_t t0 = static_cast<int64_t>(band) * m_words;
     BYTE *state = m_state.Get() + t0, *edges = m_edges.Get() + t0;
     int count = 0;
-    for (int j = 0; j < m_words; j++)
+    // Eight tiles at a time past those quiet for the step.
+    const Word quiet8 = Word(bit) * 0x0101010101010101ULL;
+    for (int j = 0; j < m_words; j++) {
+        if (j + 8 <= m_words) {
+            Word eight;
+            std::memcpy(&eight, state + j, 8);
+            if ((eight & quiet8) == quiet8) {
+                j += 7;
+                continue;
+            }
+        }
         if (!(state[j] & bit))
             columns[count++] = j + 1;
+    }
     const int r0 = BandTop(band), rows = BandBottom(band) - r0 + 1;
     Word *top = EdgeGone(band, 0), *bottom = EdgeGone(band, 1);
     BYTE *touched = m_touched.Get() + t0;
@@ -538,9 +549,14 @@ template <int K> int64_t CBitThinning::Band(int band, Word *marks, int32_t *colu
             const BYTE *nextDirty = m_rows.Get() + 4 * (t0 + next - 1) + 2 * k;
             const int from = std::max(nextDirty[0] - 1, 0) & ~7, to = std::min(nextDirty[1] + 1, kTileRows - 1);
             const Word *column = Tile(band, next - 1);
-            for (int c = next == j + 1 ? 2 : 0; c < 3; c++)
+            const Word *after = At(r0 + rows, next - 1);
+            for (int c = next == j + 1 ? 2 : 0; c < 3; c++) {
                 for (int r = from; r <= to; r += 8)
                     __builtin_prefetch(column + c * kTileRows + r);
+                // The row below the band, in the next band's tiles.
+                if (nextDirty[1] + 1 >= rows)
+                    __builtin_prefetch(after + c * kTileRows);
+            }
         }
         // Only the rows whose windows changed since the step's last visit
         // can decide otherwise; the others delete nothing again.

@@ -384,30 +384,28 @@ void CBitThinning::LoadRow(int r, int64_t shift, int64_t rowBytes)
         }
         return;
     }
+    const unsigned char *p = m_img.pixels + static_cast<int64_t>(y) * m_img.width;
     for (int64_t j = ba >> 6; j <= bb >> 6; j++) {
         const int first = static_cast<int>(std::max<int64_t>(ba - 64 * j, 0));
         const int last = static_cast<int>(std::min<int64_t>(bb - 64 * j, 63));
         const int64_t x0 = 64 * j - shift; // image column of the word's first bit
         Word v = 0;
-        {
-            const unsigned char *p = m_img.pixels + static_cast<int64_t>(y) * m_img.width;
-            for (int i = first & ~7; i <= last; i += 8) {
-                // Eight pixels to eight bits, first pixel highest.
-                Word bytes = 0;
-                const int64_t from = x0 + i;
-                if (from >= xa && from + 7 <= xb) {
-                    std::memcpy(&bytes, p + from, 8);
-                } else {
-                    for (int b = 0; b < 8; b++)
-                        if (from + b >= xa && from + b <= xb)
-                            bytes |= static_cast<Word>(p[from + b]) << (8 * b);
-                }
-                bytes |= bytes >> 4;
-                bytes |= bytes >> 2;
-                bytes |= bytes >> 1;
-                bytes &= 0x0101010101010101ULL;
-                v |= (bytes * 0x8040201008040201ULL) >> 56 << (56 - i);
+        for (int i = first & ~7; i <= last; i += 8) {
+            // Eight pixels to eight bits, first pixel highest.
+            Word bytes = 0;
+            const int64_t from = x0 + i;
+            if (from >= xa && from + 7 <= xb) {
+                std::memcpy(&bytes, p + from, 8);
+            } else {
+                for (int b = 0; b < 8; b++)
+                    if (from + b >= xa && from + b <= xb)
+                        bytes |= static_cast<Word>(p[from + b]) << (8 * b);
             }
+            bytes |= bytes >> 4;
+            bytes |= bytes >> 2;
+            bytes |= bytes >> 1;
+            bytes &= 0x0101010101010101ULL;
+            v |= (bytes * 0x8040201008040201ULL) >> 56 << (56 - i);
         }
         words[j * kTileRows] = v & BitRange(first, last);
     }
@@ -496,8 +494,9 @@ void CBitThinning::Store()
 // Decides the band's tiles to visit, one at a time, from the tile's column
 // of words, the columns either side and the words just above and below the
 // band, into marks (kTileRows words per tile) while the band stays as it
-// was; then applies the marks, but for the band's first and last rows,
-// which wait for Settle. Returns the number of tiles that deleted pixels.
+// was; applies a tile's marks once the tile east of it is decided, but for
+// the band's first and last rows, which wait for Settle. Returns the number
+// of tiles that deleted pixels.
 template <int K> int64_t CBitThinning::Band(int band, Word *marks, int32_t *columns)
 {
     const int k = K;

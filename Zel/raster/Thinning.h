@@ -36,7 +36,8 @@ enum class ThinEdges { KeepFrame, Padded };
 // one whole-image pass per step would give, for any number of threads. 1
 // when done, also when there is nothing to thin; 0 for another depth, no
 // pixels, or no memory for the work buffers (the image is then unchanged).
-// Besides the image it needs about one bit per pixel of the rectangle.
+// Besides the image it needs about one bit per pixel of the rectangle, its
+// height taken up to a multiple of 64 and 128 rows more.
 int ThinImageArea(CRasterImage &image, const RECT &rect, ThinEdges edges);
 
 // Threads the thinning runs on; 0 (the default) takes one per core the

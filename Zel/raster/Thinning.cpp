@@ -563,10 +563,11 @@ template <int K> int64_t CBitThinning::Band(int band, Word *marks, int32_t *colu
         const int lo = dirty[0], hi = std::min<int>(dirty[1], rows - 1);
         dirty[0] = kTileRows;
         dirty[1] = 0;
-        for (int r = 0; r < std::min(lo, rows); r++)
-            mark[r] = 0;
-        for (int r = std::max(hi + 1, 0); r < rows; r++)
-            mark[r] = 0;
+        // Of the marks outside those rows only the first and last row's are read.
+        if (lo > 0)
+            mark[0] = 0;
+        if (hi < rows - 1)
+            mark[rows - 1] = 0;
         // The tiles west, here and east are a tile's length apart, and so
         // are the words of the rows just above and below the band (in the
         // blocks either side, or for the last band the ring's row right

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "raster/RasterImage.h"
 #include "vector/ChainList.h"
@@ -82,8 +83,10 @@ template <int Bits, bool Checked>
 CPointf RunEnd(const StrokePlane &plane, const CPointf &m, float sx, float sy, int steps)
 {
     CPointf last = m;
+    float f = 0.0f; // i, counted exactly while below 2^24
     for (int i = 1; i <= steps; i++) {
-        const CPointf q(m.x + i * sx, m.y + i * sy);
+        f = Checked ? static_cast<float>(i) : f + 1.0f;
+        const CPointf q(m.x + f * sx, m.y + f * sy);
         if ((Checked && !plane.Inside(q)) || !plane.Ink<Bits>(q))
             break;
         last = q;
@@ -120,7 +123,9 @@ float SegmentWidth(const StrokePlane &plane, CPointf *p1, const CPointf &p2, int
         RunEnds<1>(plane, m, dx, dy, maxRun, &a0, &b0);
     else if (plane.bits == 8)
         RunEnds<8>(plane, m, dx, dy, maxRun, &a0, &b0);
-    return std::max(1.0f, PointDistanceF(a0, b0));
+    // PointDistanceF's arithmetic, here where it can be inlined.
+    const float ex = a0.x - b0.x, ey = a0.y - b0.y;
+    return std::max(1.0f, static_cast<float>(std::sqrt(static_cast<double>(ex * ex + ey * ey))));
 }
 
 } // namespace
@@ -133,12 +138,14 @@ BOOL MeasureSegmentWidth(const CRasterImage &image, CPointf *p1, const CPointf *
     return TRUE;
 }
 
-int TrimmedMeanWidth(CQArray &values)
+namespace {
+
+// TrimmedMeanWidth on count values, which it sorts.
+int TrimmedMean(float *values, int count)
 {
     // Ascending, NaN last, as CQArray::Sort orders them.
-    std::sort(values.GetData(), values.GetData() + values.GetSize(),
-              [](float a, float b) { return !std::isnan(a) && (std::isnan(b) || a < b); });
-    const int c = values.GetSize();
+    std::sort(values, values + count, [](float a, float b) { return !std::isnan(a) && (std::isnan(b) || a < b); });
+    const int c = count;
     const int k = std::max(1, (3 * c) / 10);
     if (k > c - k - 1)
         return 1;
@@ -149,20 +156,29 @@ int TrimmedMeanWidth(CQArray &values)
     return std::max(1, w);
 }
 
+} // namespace
+
+int TrimmedMeanWidth(CQArray &values)
+{
+    return TrimmedMean(values.GetData(), values.GetSize());
+}
+
 BOOL MeasureChainWidth(const CRasterImage &image, const CChain &line, int maxRun, int *width)
 {
     if (!image.pixels || line.GetCount() < 3 || !width)
         return FALSE;
     const StrokePlane plane(image);
     const std::vector<CPointf> &p = line.Points();
-    CQArray values;
+    // One buffer for the widths of every line a thread measures.
+    thread_local std::vector<float> values;
+    values.clear();
     for (size_t i = 0; i + 1 < p.size(); i++) {
         if (p[i] == p[i + 1])
             continue;
         CPointf a = p[i];
-        values.Add(SegmentWidth(plane, &a, p[i + 1], maxRun));
+        values.push_back(SegmentWidth(plane, &a, p[i + 1], maxRun));
     }
-    *width = TrimmedMeanWidth(values);
+    *width = TrimmedMean(values.data(), static_cast<int>(values.size()));
     return TRUE;
 }
 

@@ -104,26 +104,30 @@ std::array<EdgeDistance, 4> EdgeDistances(const RECT &area, CPointf p)
 // taken back by twice the stroke's width, and continued from there in the
 // direction it had before. An end farther from the edge is where its stroke
 // meets another or ends: carrying it on would draw the stroke beyond a
-// junction a second time.
-void ExtendEnd(const CRasterImage &image, const RECT &area, CChain &line, bool fromStart, int maxRun)
+// junction a second time. True when the line was changed.
+bool ExtendEnd(const CRasterImage &image, const RECT &area, CChain &line, bool fromStart, int maxRun)
 {
     const std::vector<CPointf> &pts = line.Points();
+    // Most ends lie far from every edge: they are let go before the line is
+    // measured.
+    const CPointf end = fromStart ? pts.front() : pts.back();
+    const double nearEdge = std::max(2, line.m_measuredWidth) + 1.5;
+    const std::array<EdgeDistance, 4> endDistance = EdgeDistances(area, end);
+    if (std::all_of(endDistance.begin(), endDistance.end(), [&](const EdgeDistance &e) { return e.distance > nearEdge; }))
+        return false;
     const double back = std::min<double>(std::max(4, 2 * line.m_measuredWidth), maxRun);
     const double length = line.GetLength();
     if (length < back + 2)
-        return;
+        return false;
     // The direction over a good stretch, so that a staircase's steps do not tilt it.
     const CPointf from = PointBack(pts, fromStart, back), behind = PointBack(pts, fromStart, back + std::max(10.0, 2 * back));
     double dx = from.x - behind.x, dy = from.y - behind.y;
     const double len = std::hypot(dx, dy);
     if (len < 1.0)
-        return;
+        return false;
     dx /= len;
     dy /= len;
     const int fx = static_cast<int>(std::floor(from.x)), fy = static_cast<int>(std::floor(from.y));
-    const CPointf end = fromStart ? pts.front() : pts.back();
-    const double nearEdge = std::max(2, line.m_measuredWidth) + 1.5;
-    const std::array<EdgeDistance, 4> endDistance = EdgeDistances(area, end);
     int edgeIndex = 0;
     for (const EdgeDistance &e : EdgeDistances(area, from)) {
         const double heading = dx * e.nx + dy * e.ny;
@@ -165,8 +169,9 @@ void ExtendEnd(const CRasterImage &image, const RECT &area, CChain &line, bool f
         if (fromStart)
             std::reverse(kept.begin(), kept.end());
         line.SetPoints(std::move(kept));
-        return;
+        return true;
     }
+    return false;
 }
 
 bool IsOpen(const std::vector<CPointf> &pts)
@@ -236,11 +241,13 @@ void ExtendEndsToEdge(const CRasterImage &image, const RECT &area, CChainList &l
         CChain &line = *all[static_cast<size_t>(i)];
         if (!IsOpen(line.Points()))
             return; // a closed line has no ends
+        bool changed = false;
         if (place[2 * static_cast<size_t>(i)] != kMet)
-            ExtendEnd(image, area, line, true, maxRun);
+            changed = ExtendEnd(image, area, line, true, maxRun);
         if (place[2 * static_cast<size_t>(i) + 1] != kMet)
-            ExtendEnd(image, area, line, false, maxRun);
-        line.RecalcRect();
+            changed = ExtendEnd(image, area, line, false, maxRun) || changed;
+        if (changed)
+            line.RecalcRect();
     });
 }
 
@@ -327,6 +334,17 @@ public:
         m_first.assign(static_cast<size_t>(count) + 1, 0);
         if (count == 0)
             return;
+        // The wanted cells above and left of each cell corner, so that a
+        // line whose bounds meet none of them is passed over at once.
+        const size_t stride = static_cast<size_t>(m_columns) + 1;
+        m_above.assign(stride * (static_cast<size_t>(m_rows) + 1), 0);
+        for (int r = 0; r < m_rows; r++) {
+            uint32_t inRow = 0;
+            for (int c = 0; c < m_columns; c++) {
+                inRow += Number(static_cast<size_t>(r) * m_columns + c) >= 0 ? 1 : 0;
+                m_above[(r + 1) * stride + c + 1] = m_above[r * stride + c + 1] + inRow;
+            }
+        }
         // The wanted cells each segment meets, in one pass over the points;
         // then placed by cell. A point's column and row are reckoned once:
         // those of a segment's bounds are the least and greatest of its ends'.
@@ -387,7 +405,7 @@ private:
         for (int l = static_cast<int>(piece * linesPerPiece); l < to; l++) {
             const std::vector<CPointf> &pts = lines[l]->Points();
             const int n = static_cast<int>(pts.size());
-            if (n < 2)
+            if (n < 2 || !MeetsWanted(pts))
                 continue;
             int c1 = Column(pts[0].x), r1 = Row(pts[0].y);
             for (int i = 0; i + 1 < n; i++) {
@@ -403,6 +421,31 @@ private:
                     }
             }
         }
+    }
+    // False when no segment of the points can meet a wanted cell: the
+    // cells of the points' bounds hold none (a point that is not a number
+    // leaves the answer true).
+    bool MeetsWanted(const std::vector<CPointf> &pts) const
+    {
+        float x0 = pts[0].x, x1 = x0, y0 = pts[0].y, y1 = y0;
+        bool number = true;
+        for (const CPointf &p : pts) {
+            number = number && p.x == p.x && p.y == p.y;
+            x0 = std::min(x0, p.x);
+            x1 = std::max(x1, p.x);
+            y0 = std::min(y0, p.y);
+            y1 = std::max(y1, p.y);
+        }
+        if (!number)
+            return true;
+        // Column and Row never decrease, so the cells of every segment lie
+        // within these.
+        const size_t stride = static_cast<size_t>(m_columns) + 1;
+        const size_t c0 = static_cast<size_t>(Column(x0)), c1 = static_cast<size_t>(Column(x1)) + 1;
+        const size_t r0 = static_cast<size_t>(Row(y0)), r1 = static_cast<size_t>(Row(y1)) + 1;
+        return m_above[r1 * stride + c1] - m_above[r0 * stride + c1] - m_above[r1 * stride + c0] +
+                   m_above[r0 * stride + c0] !=
+               0;
     }
     // The wanted cell's number, or -1 for a cell not wanted.
     int64_t Number(size_t cell) const
@@ -432,6 +475,7 @@ private:
     std::vector<uint64_t> m_wanted; // a bit for each cell
     std::vector<uint32_t> m_before; // for each word of m_wanted: the wanted cells before it
     std::vector<size_t> m_first;    // by wanted cell's number, and one past the last
+    std::vector<uint32_t> m_above;  // wanted cells above and left of each corner, a row of columns + 1 a row
     std::unique_ptr<Segment[]> m_segments;
 };
 

@@ -108,14 +108,30 @@ void CChain::RecalcRect()
         SetRectEmpty(&m_bounds);
         return;
     }
-    int minX = RoundToInt(m_points[0].x), maxX = minX;
-    int minY = RoundToInt(m_points[0].y), maxY = minY;
+    // RoundToInt never decreases, so the least and greatest coordinates
+    // give the bounds once rounded; only a coordinate that is not a number
+    // (which rounds to 0) makes every point's be rounded.
+    float loX = m_points[0].x, hiX = loX, loY = m_points[0].y, hiY = loY;
+    bool numbers = true;
     for (const CPointf &p : m_points) {
-        const int x = RoundToInt(p.x), y = RoundToInt(p.y);
-        minX = std::min(minX, x);
-        maxX = std::max(maxX, x);
-        minY = std::min(minY, y);
-        maxY = std::max(maxY, y);
+        numbers &= (p.x == p.x) & (p.y == p.y);
+        loX = std::min(loX, p.x);
+        hiX = std::max(hiX, p.x);
+        loY = std::min(loY, p.y);
+        hiY = std::max(hiY, p.y);
+    }
+    int minX = RoundToInt(loX), maxX = RoundToInt(hiX);
+    int minY = RoundToInt(loY), maxY = RoundToInt(hiY);
+    if (!numbers) {
+        minX = maxX = RoundToInt(m_points[0].x);
+        minY = maxY = RoundToInt(m_points[0].y);
+        for (const CPointf &p : m_points) {
+            const int x = RoundToInt(p.x), y = RoundToInt(p.y);
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+        }
     }
     // Saturating: a line at the edge of the int range must not wrap around.
     m_bounds.left = SaturatedAdd(minX, -static_cast<int64_t>(m_width));

@@ -1,10 +1,13 @@
 // Read-only geometry of one line and the transforms of its vertices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "VectorTestSupport.h"
+#include "geometry/Geometry.h"
 
 namespace {
 
@@ -233,6 +236,44 @@ TEST(ChainGeometry, Transforms)
 // sanitizer build fails on any undefined conversion or overflow, and every
 // result stays inside its documented range: booleans 0 or 1, indices of a
 // vertex (or -1), distances and lengths never negative, rectangles ordered.
+// The bounds are every vertex rounded, widened by the drawing width, as a
+// walk over the vertices one at a time gives them, whatever the vertices
+// hold: halves either side of zero, infinities, values beyond int, and
+// coordinates that are not numbers.
+TEST(ChainGeometry, BoundsAreTheRoundedVerticesWidened)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Pts cases[] = {
+        {{0.5f, -0.5f}},
+        {{-2.5f, 3.49f}, {7.5f, -1.5f}, {-0.49f, 0.5f}},
+        {{3e9f, -3e9f}, {1.0f, 2.0f}},
+        {{inf, 4.0f}, {-inf, -4.0f}, {2.5f, 2.5f}},
+        {{5.0f, 5.0f}, {nan, 9.0f}, {7.0f, 6.0f}}, // a coordinate not a number rounds to 0
+        {{5.0f, 5.0f}, {8.0f, nan}, {6.0f, 3.0f}},
+        {{nan, nan}},
+    };
+    for (const Pts &pts : cases)
+        for (int width : {0, 3, INT32_MAX}) {
+            CChain c(width, 1.0f, 0);
+            c.SetPoints(pts);
+            c.RecalcRect();
+            int minX = RoundToInt(pts[0].x), maxX = minX, minY = RoundToInt(pts[0].y), maxY = minY;
+            for (const CPointf &p : pts) {
+                minX = std::min(minX, RoundToInt(p.x));
+                maxX = std::max(maxX, RoundToInt(p.x));
+                minY = std::min(minY, RoundToInt(p.y));
+                maxY = std::max(maxY, RoundToInt(p.y));
+            }
+            SCOPED_TRACE(::testing::Message() << pts.size() << " vertices from " << pts[0].x << "," << pts[0].y
+                                              << ", width " << width);
+            EXPECT_EQ(c.m_bounds.left, SaturatedAdd(minX, -static_cast<int64_t>(width)));
+            EXPECT_EQ(c.m_bounds.top, SaturatedAdd(minY, -static_cast<int64_t>(width)));
+            EXPECT_EQ(c.m_bounds.right, SaturatedAdd(maxX, width));
+            EXPECT_EQ(c.m_bounds.bottom, SaturatedAdd(maxY, width));
+        }
+}
+
 TEST(ChainGeometry, ExtremeCoordinatesAreSafe)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();

@@ -156,6 +156,55 @@ int TrimmedMean(float *values, int count)
     return std::max(1, w);
 }
 
+// TrimmedMean of a line's widths, which seldom take more than a few
+// values: each value is counted once and the middle summed value by
+// value. That gives the sorted sum exactly: widths of at least 1 are whole
+// multiples of 2^-23, so while their total stays below 2^30 every product
+// and partial sum is one too and held exactly in a double, in any order.
+// Other widths, or too many values, are sorted. The values may be reordered.
+int LineTrimmedMean(float *values, int count)
+{
+    const int kMostValues = 16;
+    struct Counted {
+        float value;
+        int count;
+    } seen[kMostValues];
+    int distinct = 0;
+    float most = 0.0f;
+    for (int i = 0; i < count; i++) {
+        const float v = values[i];
+        if (!(v >= 1.0f)) // also NaN
+            return TrimmedMean(values, count);
+        most = std::max(most, v);
+        int d = 0;
+        while (d < distinct && seen[d].value != v)
+            d++;
+        if (d == distinct) {
+            if (distinct == kMostValues)
+                return TrimmedMean(values, count);
+            seen[distinct++] = Counted{v, 0};
+        }
+        seen[d].count++;
+    }
+    if (static_cast<double>(most) * count >= 1073741824.0)
+        return TrimmedMean(values, count);
+    const int c = count;
+    const int k = std::max(1, (3 * c) / 10);
+    if (k > c - k - 1)
+        return 1;
+    std::sort(seen, seen + distinct, [](const Counted &a, const Counted &b) { return a.value < b.value; });
+    double sum = 0.0;
+    int before = 0; // values in order before this one
+    for (int d = 0; d < distinct; d++) {
+        const int from = std::max(before, k), to = std::min(before + seen[d].count, c - k);
+        if (from < to)
+            sum += static_cast<double>(seen[d].value) * (to - from);
+        before += seen[d].count;
+    }
+    const int w = TruncToInt(sum / (c - 2 * k) + 0.5);
+    return std::max(1, w);
+}
+
 } // namespace
 
 int TrimmedMeanWidth(CQArray &values)
@@ -178,7 +227,7 @@ BOOL MeasureChainWidth(const CRasterImage &image, const CChain &line, int maxRun
         CPointf a = p[i];
         values.push_back(SegmentWidth(plane, &a, p[i + 1], maxRun));
     }
-    *width = TrimmedMean(values.data(), static_cast<int>(values.size()));
+    *width = LineTrimmedMean(values.data(), static_cast<int>(values.size()));
     return TRUE;
 }
 

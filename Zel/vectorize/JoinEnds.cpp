@@ -334,17 +334,6 @@ public:
         m_first.assign(static_cast<size_t>(count) + 1, 0);
         if (count == 0)
             return;
-        // The wanted cells above and left of each cell corner, so that a
-        // line whose bounds meet none of them is passed over at once.
-        const size_t stride = static_cast<size_t>(m_columns) + 1;
-        m_above.assign(stride * (static_cast<size_t>(m_rows) + 1), 0);
-        for (int r = 0; r < m_rows; r++) {
-            uint32_t inRow = 0;
-            for (int c = 0; c < m_columns; c++) {
-                inRow += Number(static_cast<size_t>(r) * m_columns + c) >= 0 ? 1 : 0;
-                m_above[(r + 1) * stride + c + 1] = m_above[r * stride + c + 1] + inRow;
-            }
-        }
         // The wanted cells each segment meets, in one pass over the points;
         // then placed by cell. A point's column and row are reckoned once:
         // those of a segment's bounds are the least and greatest of its ends'.
@@ -422,9 +411,9 @@ private:
             }
         }
     }
-    // False when no segment of the points can meet a wanted cell: the
-    // cells of the points' bounds hold none (a point that is not a number
-    // leaves the answer true).
+    // False when no segment of the points can meet a wanted cell, so that
+    // their line is passed over at once: the cells of the points' bounds
+    // hold none (a point that is not a number leaves the answer true).
     bool MeetsWanted(const std::vector<CPointf> &pts) const
     {
         float x0 = pts[0].x, x1 = x0, y0 = pts[0].y, y1 = y0;
@@ -439,13 +428,22 @@ private:
         if (!number)
             return true;
         // Column and Row never decrease, so the cells of every segment lie
-        // within these.
-        const size_t stride = static_cast<size_t>(m_columns) + 1;
-        const size_t c0 = static_cast<size_t>(Column(x0)), c1 = static_cast<size_t>(Column(x1)) + 1;
-        const size_t r0 = static_cast<size_t>(Row(y0)), r1 = static_cast<size_t>(Row(y1)) + 1;
-        return m_above[r1 * stride + c1] - m_above[r0 * stride + c1] - m_above[r1 * stride + c0] +
-                   m_above[r0 * stride + c0] !=
-               0;
+        // within these: each row's run of them is looked at a word of the
+        // map at a time.
+        const size_t c0 = static_cast<size_t>(Column(x0)), c1 = static_cast<size_t>(Column(x1));
+        for (size_t r = static_cast<size_t>(Row(y0)); r <= static_cast<size_t>(Row(y1)); r++) {
+            const size_t first = r * static_cast<size_t>(m_columns) + c0, last = r * static_cast<size_t>(m_columns) + c1;
+            for (size_t w = first / 64; w <= last / 64; w++) {
+                uint64_t bits = m_wanted[w];
+                if (w == first / 64)
+                    bits &= ~uint64_t{0} << (first % 64);
+                if (w == last / 64)
+                    bits &= ~uint64_t{0} >> (63 - last % 64);
+                if (bits)
+                    return true;
+            }
+        }
+        return false;
     }
     // The wanted cell's number, or -1 for a cell not wanted.
     int64_t Number(size_t cell) const
@@ -475,7 +473,6 @@ private:
     std::vector<uint64_t> m_wanted; // a bit for each cell
     std::vector<uint32_t> m_before; // for each word of m_wanted: the wanted cells before it
     std::vector<size_t> m_first;    // by wanted cell's number, and one past the last
-    std::vector<uint32_t> m_above;  // wanted cells above and left of each corner, a row of columns + 1 a row
     std::unique_ptr<Segment[]> m_segments;
 };
 

@@ -55,7 +55,11 @@ struct Neighbourhoods {
     unsigned char coreRuns[256];
     unsigned char firstStep[256];
     unsigned char ring[512];
-    constexpr Neighbourhoods() : crossings(), coreRuns(), firstStep(), ring()
+    // For a 3 x 3 block as ring takes it: its ring (bits 0 to 7), its first
+    // step (bits 8 to 11) and that step's offsets plus one (x bits 12 to
+    // 13, y bits 14 to 15), read at once by a walk.
+    uint16_t walk[512];
+    constexpr Neighbourhoods() : crossings(), coreRuns(), firstStep(), ring(), walk()
     {
         for (int r = 0; r < 256; r++) {
             int c = 0;
@@ -80,6 +84,9 @@ struct Neighbourhoods {
             ring[b] = static_cast<unsigned char>((mid & 1) | (top & 1) << 1 | (top >> 1 & 1) << 2 | (top >> 2 & 1) << 3 |
                                                  (mid >> 2 & 1) << 4 | (bottom >> 2 & 1) << 5 |
                                                  (bottom >> 1 & 1) << 6 | (bottom & 1) << 7);
+            const int step = firstStep[ring[b]];
+            walk[b] = static_cast<uint16_t>(ring[b] | step << 8 |
+                                            (step < 8 ? (kStepDx[step] + 1) << 12 | (kStepDy[step] + 1) << 14 : 0));
         }
     }
 };
@@ -240,7 +247,9 @@ struct Bits1 {
             pixels[static_cast<int64_t>(y) * rowBytes + (x >> 3)] &= static_cast<unsigned char>(~(0x80 >> (x & 7)));
     }
     // The pixels x to x + 63 of row y, x in the highest bit; 0 outside the area.
-    uint64_t Word(int x, int y) const
+    // Always inline: a walk reads a row with it at most of its steps, and a
+    // call there costs more than the read.
+    __attribute__((always_inline)) uint64_t Word(int x, int y) const
     {
         const uint64_t mask = WordMask(area, x, y);
         if (!mask)
@@ -297,6 +306,58 @@ struct Bits1 {
         }
         return end;
     }
+};
+
+// The ring bit of each step's neighbour (steps in the order of kStepDx).
+constexpr int kStepRingBit[8] = {2, 4, 0, 6, 3, 1, 5, 7};
+
+// Five rows of 64 pixels round a walk's position, as Word reads them, kept
+// as the walk steps: a step reads at most one new row, two rows ahead of
+// the position, so that the ring of the next position is already at hand
+// when the walk gets there and the walk does not wait on memory at each
+// step. Erasing the position's pixel goes to the image and to the rows
+// here alike; the image changes nowhere else while the walk runs.
+template <class Pix> class WalkWindow {
+public:
+    explicit WalkWindow(const Pix &pix) : m_pix(pix) {}
+    void MoveTo(int x, int y)
+    {
+        m_left = x - 32;
+        m_y = y;
+        for (int k = 0; k < 5; k++)
+            m_rows[k] = m_pix.Word(m_left, y - 2 + k);
+    }
+    // What Neighbourhoods::walk tells of (x, m_y), x within the window's columns.
+    int Walk(int x) const
+    {
+        const int shift = 62 - (x - m_left);
+        auto three = [shift](uint64_t row) { return static_cast<int>(row >> shift & 7); };
+        return kNeighbourhoods.walk[three(m_rows[1]) << 6 | three(m_rows[2]) << 3 | three(m_rows[3])];
+    }
+    void Clear(int x) { m_rows[2] &= ~(uint64_t{1} << (63 - (x - m_left))); }
+    // To (x, y), a neighbour of the position (inline at every step).
+    __attribute__((always_inline)) void Step(int x, int y)
+    {
+        if (x - m_left < 2 || x - m_left > 61) {
+            MoveTo(x, y);
+            return;
+        }
+        if (y > m_y) {
+            for (int k = 0; k < 4; k++)
+                m_rows[k] = m_rows[k + 1];
+            m_rows[4] = m_pix.Word(m_left, y + 2);
+        } else if (y < m_y) {
+            for (int k = 4; k > 0; k--)
+                m_rows[k] = m_rows[k - 1];
+            m_rows[0] = m_pix.Word(m_left, y - 2);
+        }
+        m_y = y;
+    }
+
+private:
+    const Pix &m_pix;
+    int m_left = 0, m_y = 0; // the first column; the position's row (the middle one)
+    uint64_t m_rows[5] = {};
 };
 
 template <class Pix> int CrossingNumber(const Pix &pix, int x, int y)

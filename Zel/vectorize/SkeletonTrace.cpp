@@ -118,31 +118,36 @@ template <class Pix, class Line> void TracePath(Pix pix, const SkeletonNodes &no
     // these one that does not touch the pixel just left, which a step back
     // round the corner of a staircase would reach (the line goes on from
     // the other one).
+    WalkWindow<Pix> window(pix);
     auto next = [&](int cx, int cy, int px, int py, int *nx, int *ny) {
-        const int ring = pix.Ring(cx, cy);
-        int i = kNeighbourhoods.firstStep[ring];
-        if (i == 8)
+        const int walk = window.Walk(cx), ring = walk & 0xFF;
+        const int first = walk >> 8 & 15;
+        if (first == 8)
             return false;
-        if (i >= 4 && (ring & (ring - 1)))
-            for (int k = i; k < 8; k++) {
+        if (first >= 4 && (ring & (ring - 1)))
+            for (int k = first; k < 8; k++) {
                 const int x = cx + kStepDx[k], y = cy + kStepDy[k];
-                if (pix.Get(x, y) && (std::abs(x - px) > 1 || std::abs(y - py) > 1)) {
-                    i = k;
-                    break;
+                if ((ring >> kStepRingBit[k] & 1) && (std::abs(x - px) > 1 || std::abs(y - py) > 1)) {
+                    *nx = x;
+                    *ny = y;
+                    return true;
                 }
             }
-        *nx = cx + kStepDx[i];
-        *ny = cy + kStepDy[i];
+        *nx = cx + (walk >> 12 & 3) - 1;
+        *ny = cy + (walk >> 14 & 3) - 1;
         return true;
     };
     auto follow = [&](int &cx, int &cy) {
         int nx, ny, px = cx, py = cy;
+        window.MoveTo(cx, cy);
         while (next(cx, cy, px, py, &nx, &ny)) {
             pix.Clear(cx, cy);
+            window.Clear(cx);
             px = cx;
             py = cy;
             cx = nx;
             cy = ny;
+            window.Step(cx, cy);
             line->AddPixelCentre(cx, cy);
         }
         pix.Clear(cx, cy);

@@ -365,6 +365,59 @@ TEST(SkeletonTrace, BandsTraceTheLinesOfTheOneScanOverTheArea)
 // The junctions are found by pieces of rows and by 64-pixel words, all at
 // once: the same skeleton moved across those seams (and off the edge of
 // the area) gives the same lines, moved.
+// The walk reads each position's neighbourhood from the rows it carries
+// along; they must give what the image itself gives, at every step, with
+// the pixels erased on the way, near the area's edges, after long runs
+// sideways and in areas that start inside a byte.
+TEST(SkeletonTrace, WalkWindowGivesTheImagesRingsAsItSteps)
+{
+    std::mt19937 rng(86);
+    for (int bits : {1, 8}) {
+        auto img = Canvas(203, 61, bits);
+        for (int y = 0; y < img->height; y++)
+            for (int x = 0; x < img->width; x++)
+                if (rng() % 3 == 0)
+                    Set(*img, x, y);
+        for (const skeleton::AreaBounds area :
+             {skeleton::AreaBounds{0, 0, 202, 60}, skeleton::AreaBounds{3, 2, 197, 57}, skeleton::AreaBounds{67, 9, 69, 11}}) {
+            auto check = [&](auto pix) {
+                skeleton::WalkWindow<decltype(pix)> window(pix);
+                int x = area.left, y = area.top;
+                window.MoveTo(x, y);
+                for (int step = 0; step < 20000; step++) {
+                    const int ring = pix.Ring(x, y), walk = window.Walk(x), first = skeleton::kNeighbourhoods.firstStep[ring];
+                    ASSERT_EQ(walk & 0xFF, ring) << bits << " bits, step " << step << " at " << x << "," << y;
+                    ASSERT_EQ(walk >> 8 & 15, first);
+                    if (first < 8) {
+                        ASSERT_EQ((walk >> 12 & 3) - 1, skeleton::kStepDx[first]);
+                        ASSERT_EQ((walk >> 14 & 3) - 1, skeleton::kStepDy[first]);
+                    }
+                    if (rng() % 4 == 0) {
+                        pix.Clear(x, y);
+                        window.Clear(x);
+                    }
+                    // Mostly along a row for a while, so that the window moves sideways too.
+                    const int k = step / 500 % 2 ? static_cast<int>(rng() % 8) : (step / 1000 % 2 ? 2 : 1);
+                    const int nx = x + skeleton::kStepDx[k], ny = y + skeleton::kStepDy[k];
+                    if (!area.Inside(nx, ny)) {
+                        x = area.left + static_cast<int>(rng() % static_cast<unsigned>(area.right - area.left + 1));
+                        y = area.top + static_cast<int>(rng() % static_cast<unsigned>(area.bottom - area.top + 1));
+                        window.MoveTo(x, y);
+                        continue;
+                    }
+                    x = nx;
+                    y = ny;
+                    window.Step(x, y);
+                }
+            };
+            if (bits == 1)
+                check(skeleton::Bits1(*img, area));
+            else
+                check(skeleton::Bytes8(*img, area));
+        }
+    }
+}
+
 TEST(SkeletonTrace, JunctionsAreFoundAlikeWhereverThePiecesAndWordsSplit)
 {
     struct Case {

@@ -188,13 +188,16 @@ void UntieKnots(const CRasterImage &binary, const RECT &area, CChainList &lines,
     });
 
     // Two lines between the same two places: each pair met at its lower place.
+    // Every line's ends, a closed line's two included: a ring that starts
+    // where two lines meet makes that place a junction of four ends.
     CBucketSort<EndAt> byPlace;
-    GatherLineEnds(all, true, threads, byPlace); // the open lines' ends
+    GatherLineEnds(all, false, threads, byPlace);
     std::vector<std::vector<std::pair<size_t, size_t>>> doubles(byPlace.Buckets());
     byPlace.ForEachBucket(threads, [&](size_t bucket, EndAt *from, EndAt *to) {
         ForEachPlace(from, to, [&](EndAt *first, EndAt *last) {
             for (EndAt *a = first; a != last; ++a)
                 for (EndAt *b = a + 1; b != last; ++b) {
+                    // A closed line's far end is at its near one: never a double.
                     const uint64_t far = OtherEndKey(all, a->end);
                     if (far > a->key && far == OtherEndKey(all, b->end))
                         doubles[bucket].emplace_back(a->end / 2, b->end / 2);
@@ -211,7 +214,8 @@ void UntieKnots(const CRasterImage &binary, const RECT &area, CChainList &lines,
             gone[la > lb || (la == lb && d.second < d.first) ? d.first : d.second] = 1;
         }
 
-    // Places where only two lines end join them.
+    // Places where only two lines end join them; a kept ring's two ends
+    // there leave the place a junction (its lines are not joined through it).
     std::vector<std::vector<std::pair<size_t, size_t>>> links(byPlace.Buckets());
     byPlace.ForEachBucket(threads, [&](size_t bucket, EndAt *from, EndAt *to) {
         ForEachPlace(from, to, [&](EndAt *first, EndAt *last) {
@@ -220,7 +224,7 @@ void UntieKnots(const CRasterImage &binary, const RECT &area, CChainList &lines,
             for (EndAt *e = first; e != last && count < 3; ++e)
                 if (!gone[e->end / 2])
                     kept[count++] = e;
-            if (count == 2)
+            if (count == 2 && kept[0]->end / 2 != kept[1]->end / 2)
                 links[bucket].emplace_back(kept[0]->end, kept[1]->end);
         });
     });

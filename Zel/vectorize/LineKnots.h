@@ -27,8 +27,8 @@ bool PaperInRing(const CRasterImage &binary, const RECT &area, const std::vector
 // - of two lines between the same two places, shorter together than
 //   kLongestKnot with no paper between them, the longer goes (of equal
 //   ones the later);
-// - then the lines that meet at a place where no other line ends are joined
-//   into one, at the place of the first of them in the list, its direction
+// - then the lines that meet at a place where no other line ends (a kept
+//   closed line starting there ends there twice) are joined into one, at the place of the first of them in the list, its direction
 //   kept, collinear vertices dropped and its width measured anew (maxRun as
 //   MeasureLineWidths takes it).
 // Lines keep their order. The result does not depend on the number of

@@ -148,6 +148,52 @@ TEST(CommandLineInterop, AcuteCrossingsDrawnByImageMagickGiveFourArmsAndABridge)
         }
 }
 
+// A ring road beside a road, joined to it through a blob of solid ink
+// (drawn by ImageMagick, strokes 3 and 5 px, the ring 6 or 8 px off the
+// road): the ring starts where the road's two lines end, one node of four
+// ends, so that a polygon layer finds its way from the road round the ring.
+TEST(CommandLineInterop, ARingJoinedToARoadThroughInkStartsAtTheRoadsNode)
+{
+    if (!testcmd::HaveProgram("convert"))
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    TempDir dir;
+    const std::string png = dir.File("ring.png"), gen = dir.File("ring.gen");
+    struct Cell {
+        int stroke, gap, blob;
+    };
+    const Cell cells[] = {{3, 6, 4}, {3, 8, 6}, {5, 8, 6}};
+    std::string command = "convert -size 480x200 xc:white";
+    for (int i = 0; i < 3; i++) {
+        const Cell &c = cells[i];
+        const int x = 160 * i + 30, centre = x + c.gap + 40, blob = x + c.gap / 2;
+        char draw[320];
+        std::snprintf(draw, sizeof draw,
+                      " -fill none -stroke black -strokewidth %d -draw 'line %d,20 %d,180' -draw 'circle %d,100 %d,60'"
+                      " -fill black -stroke none -draw 'circle %d,100 %d,%d'",
+                      c.stroke, x, x, centre, centre, blob, blob, 100 + c.blob);
+        command += draw;
+    }
+    command += " -threshold 50% -type bilevel '" + png + "' 2>&1";
+    int status = 0;
+    const std::string said = testcmd::RunCapture(command, &status);
+    ASSERT_EQ(status, 0) << said;
+    ASSERT_EQ(RunCommandLine({"-i", png, "-o", gen, "-c"}), 0);
+    const auto lines = GenLines(ReadFileBytes(gen));
+    int rings = 0;
+    for (const auto &ring : lines) {
+        if (ring.front() != ring.back())
+            continue;
+        rings++;
+        int ends = 0;
+        for (const auto &line : lines)
+            if (&line != &ring)
+                ends += (line.front() == ring.front()) + (line.back() == ring.front());
+        EXPECT_EQ(ends, 2) << "the ring at " << ring.front().first << "," << ring.front().second;
+    }
+    EXPECT_EQ(rings, 3);
+    EXPECT_EQ(lines.size(), 9u);
+}
+
 // A min-is-white G4 sheet turned by GDAL into a 1-bit TIFF with a colour map
 // (entry 0 white, entry 1 black) gives the same lines as the sheet itself.
 TEST(CommandLineInterop, ColourMappedBilevelTiffGivesTheLinesOfItsMinIsWhiteTwin)

@@ -131,6 +131,27 @@ TEST(LineKnots, LinesMeetingWhereNoOtherEndsBecomeOne)
     EXPECT_EQ(lines.GetHead()->m_measuredWidth, 7);
 }
 
+// A ring that starts where two lines meet (a bowl on its stem, a ring
+// road on the road past it, joined through solid ink) keeps that place a
+// junction of four ends: the two lines stay apart and the ring's end is
+// theirs. A ring with no paper inside is a knot: it goes and they join.
+TEST(LineKnots, ARingEndingWhereTwoLinesMeetKeepsTheJunction)
+{
+    for (bool hole : {true, false}) {
+        const auto img = hole ? InkSheet(1, {{16, 12}, {17, 12}}) : InkSheet(1);
+        CChainList lines;
+        Add(lines, {{10.5f, 2.5f}, {10.5f, 10.5f}});
+        Add(lines, {{10.5f, 10.5f}, {20.5f, 10.5f}, {20.5f, 14.5f}, {12.5f, 14.5f}, {10.5f, 10.5f}});
+        Add(lines, {{10.5f, 10.5f}, {10.5f, 30.5f}});
+        const auto before = Lines(lines);
+        UntieKnots(*img, kKnotArea, lines, 50, 1);
+        if (hole)
+            EXPECT_EQ(Lines(lines), before);
+        else
+            EXPECT_EQ(Lines(lines), (std::vector<std::vector<CPointf>>{{{10.5f, 2.5f}, {10.5f, 30.5f}}}));
+    }
+}
+
 TEST(Pinholes, SinglePaperPixelsInsideInkAreFilled)
 {
     for (int bits : {1, 8}) {

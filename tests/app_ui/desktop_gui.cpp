@@ -35,6 +35,7 @@
 #include "app/ui/Resources.h"
 #include "app/ui/ToolsBar.h"
 #include "raster/CombineDlgModels.h"
+#include "res/Menus.h"
 #include "res/Resource.h"
 #include "support/Commands.h"
 
@@ -329,6 +330,108 @@ TEST_F(DesktopTest, DialogsOpenWholeOnTheScreen)
         EXPECT_LE(std::abs(rect.center().x() - snap.center().x()), 12) << title << " centred at x " << rect.center().x();
         EXPECT_LE(std::abs(rect.center().y() - snap.center().y()), 12) << title << " centred at y " << rect.center().y();
     }
+}
+
+// The commands of a menu that open a dialog: those whose text ends in "...".
+template <size_t N> void AddDialogCommands(const MenuEntry (&menu)[N], std::vector<int> &ids)
+{
+    for (const MenuEntry &e : menu) {
+        const std::string text = std::string(e.text).substr(0, std::string(e.text).find('\t'));
+        if (e.kind == MenuKind::Item && text.size() > 3 && text.compare(text.size() - 3, 3, "...") == 0 &&
+            std::find(ids.begin(), ids.end(), e.id) == ids.end())
+            ids.push_back(e.id);
+    }
+}
+
+// Every dialog the menus open, under the window manager: its frame is as
+// wide as its title needs on the manager's title bar. The dialogs are
+// measured as soon as they are framed (their width is settled when they
+// are shown), so that the whole round takes seconds.
+TEST_F(DesktopTest, EveryDialogOfTheMenusShowsItsWholeTitle)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb") || !qEnvironmentVariableIsSet("ZEL_TEST_SCREEN"))
+        GTEST_SKIP() << "run under a window manager by app_every_dialog_title_under_a_window_manager";
+    InstallDesktopDialogs();
+    frame->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    Pump();
+    // A document with lines, points and control points, so that the
+    // commands that want them are offered.
+    CImageFrame *window = app->OpenDocumentFile(WriteLinedGreyPng(dir, "lines.png"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->ZelDoc()->VectorizeImage(RECT{0, 0, 0, 0}, FALSE, FALSE, FALSE, FALSE));
+    Pump(20);
+    std::vector<int> ids;
+    AddDialogCommands(kMenuImageDocument, ids);
+    AddDialogCommands(kMenuMainFrame, ids);
+    ASSERT_GT(ids.size(), 60u);
+
+    // The frame's edges, read from the X server once the first dialog has
+    // them: the manager frames every dialog alike.
+    int left = -1, right = 0, top = 0, bottom = 0;
+    const auto readExtents = [&](QDialog *dialog) {
+        const std::string extents = testcmd::RunCapture("xprop -id " + std::to_string(dialog->winId()) +
+                                                        " _NET_FRAME_EXTENTS 2>/dev/null");
+        const size_t at = extents.find('=');
+        return at != std::string::npos &&
+               std::sscanf(extents.c_str() + at + 1, " %d, %d, %d, %d", &left, &right, &top, &bottom) == 4;
+    };
+    const QFontMetrics titleFont(WindowManagerTitleFont());
+    struct Cut {
+        QString title;
+        int width, needed;
+    };
+    std::vector<Cut> cut;
+    QStringList seen;
+    DialogWatch watch;
+    watch.settleMs = 40;
+    watch.shots = [&](QDialog *dialog) {
+        if (left < 0) {
+            for (int tries = 0; tries < 100 && !readExtents(dialog); tries++)
+                Pump(10);
+            ASSERT_GE(left, 0) << dialog->windowTitle().toStdString() << ": the manager gave no frame";
+            ASSERT_GT(top, 10) << "no title bar";
+        }
+        seen << dialog->windowTitle();
+        const int width = dialog->width() + left + right;
+        const int needed = titleFont.horizontalAdvance(dialog->windowTitle()) + 23 * top / 4;
+        if (width < needed)
+            cut.push_back({dialog->windowTitle(), width, needed});
+    };
+    QTimer sweeper;
+    QObject::connect(&sweeper, &QTimer::timeout, [&watch] { watch.Sweep(); });
+    sweeper.start(5);
+    QElapsedTimer clock;
+    clock.start();
+    int offered = 0;
+    std::string greyed;
+    const auto run = [&](int id) {
+        frame->UpdateCommandUI();
+        if (!FrameCommandState(frame, id).IsEnabled()) {
+            greyed += " " + std::to_string(id);
+            return;
+        }
+        offered++;
+        frame->ExecuteCommand(id);
+        Pump(5);
+        while (watch.Sweep())
+            Pump(10);
+    };
+    for (int id : ids)
+        run(id);
+    // Export Vector asks for a file name and then opens the options of
+    // the format its extension names.
+    for (const char *name : {"lines.dxf", "lines.shp", "lines.mif", "lines.e00", "lines.dlg", "lines.gen"}) {
+        ui.fileNames.push_back(dir.File(name));
+        run(ID_FILE_EXPORT_VECTOR);
+    }
+    watch.Sweep(true);
+    sweeper.stop();
+    std::printf("%d of %zu dialog commands offered, %lld dialogs opened in %lld ms\n", offered, ids.size(),
+                static_cast<long long>(seen.size()), static_cast<long long>(clock.elapsed()));
+    std::printf("%s\ngreyed:%s\n", seen.join(QStringLiteral(" | ")).toStdString().c_str(), greyed.c_str());
+    EXPECT_GE(seen.size(), 40);
+    for (const Cut &c : cut)
+        ADD_FAILURE() << c.title.toStdString() << ": " << c.width << " px framed, the title needs " << c.needed;
 }
 
 TEST(DesktopScreens, DialogsOpenWholeAtEverySize)

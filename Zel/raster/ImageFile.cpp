@@ -42,7 +42,14 @@ int ReadByFormat(const char *path, CRasterImage *image, const CImageFileReporter
         reader = ImageReaderById(info->fileType);
     }
     if (!reader) {
-        reporter.Message(kUnknownFormat, MsgIcon::None);
+        // A file that cannot be opened has no format to name: the reason
+        // the system gave (noted by the open) is the one cause.
+        if (FILE *fp = OpenRegularFile(path)) {
+            std::fclose(fp);
+            reporter.Message(kUnknownFormat, MsgIcon::None);
+        } else {
+            reporter.Message(LastFileError(), MsgIcon::None);
+        }
         return 0;
     }
     return reader->Read(path, image, reporter, info, documentImage);

@@ -199,6 +199,8 @@ TEST(CommandLine, EveryFailureIsLoggedWithItsReasonOnTheNextLine)
     } cases[] = {
         {"missing file", {"-i", dir.File("none.png"), "-o", dir.File("a.gen")}, "Failed to open image",
          "No such file or directory"},
+        {"missing file, no extension", {"-i", dir.File("none"), "-o", dir.File("a.gen")}, "Failed to open image",
+         "No such file or directory"},
         {"folder", {"-i", folder, "-o", dir.File("a.gen")}, "Failed to open image", "It is a folder"},
         {"wide TIFF", {"-i", wide, "-o", dir.File("a.gen")}, "Failed to open image", "TIFF"},
         {"GIF bomb", {"-i", bomb, "-o", dir.File("a.gen")}, "Failed to open image", "GIF"},
@@ -239,6 +241,10 @@ TEST(CommandLine, EveryFailureIsLoggedWithItsReasonOnTheNextLine)
         EXPECT_FALSE(after.empty()) << c.kind << ": no reason after\n" << text;
         if (!c.reason.empty()) {
             EXPECT_NE(after.find(c.reason), std::string::npos) << c.kind << ":\n" << text;
+        }
+        // A file the system refused has no format to blame.
+        if (c.reason == "No such file or directory" || c.reason == "It is a folder") {
+            EXPECT_EQ(text.find("Unknown file format"), std::string::npos) << c.kind << ":\n" << text;
         }
     }
     EXPECT_EQ(ReadFileBytes(readOnly), "old");

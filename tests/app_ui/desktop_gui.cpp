@@ -161,6 +161,12 @@ TEST_F(DesktopTest, DisabledButtonsLookDisabled)
             const QImage off = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
             a->setEnabled(was);
             EXPECT_GT(DifferentPixels(on, off), 20) << a->text().toStdString();
+            // Faint all over: a grey drawing (Save's) keeps no dark stroke.
+            int darkest = 255;
+            for (int y = 0; y < off.height(); y++)
+                for (int x = 0; x < off.width(); x++)
+                    darkest = std::min(darkest, qGray(off.pixel(x, y)));
+            EXPECT_GT(darkest, 150) << a->text().toStdString() << " greyed has a stroke of grey " << darkest;
             if (buttons == 0) {
                 on.save(QStringLiteral("/tmp/desk/on.png"));
                 off.save(QStringLiteral("/tmp/desk/off.png"));
@@ -596,4 +602,20 @@ TEST_F(DesktopTest, MessageBoxesShowTheirWholeTextAndTitle)
         EXPECT_TRUE(seen);
     }
     SetUi(previous);
+}
+
+// With no sheet open, the buttons that have nothing to work on are greyed
+// from the first picture of the window on: Save Project among them.
+TEST_F(DesktopTest, WithNoSheetSaveIsGreyed)
+{
+    frame->show();
+    Pump(50);
+    const std::vector<QAction *> save = frame->ActionsOf(ID_FILE_SAVE_PROJECT);
+    ASSERT_FALSE(save.empty());
+    for (QAction *a : save)
+        EXPECT_FALSE(a->isEnabled()) << "Save Project is live without a sheet";
+    EXPECT_FALSE(FrameCommandState(frame, ID_FILE_SAVE_PROJECT).IsEnabled());
+    for (int id : {ID_FILE_OPEN, ID_VECTOR_BATCH_VECTORIZE})
+        for (QAction *a : frame->ActionsOf(id))
+            EXPECT_TRUE(a->isEnabled()) << id;
 }

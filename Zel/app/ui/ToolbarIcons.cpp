@@ -1,5 +1,7 @@
 #include "app/ui/ToolbarIcons.h"
 
+#include <functional>
+
 #include <QPainter>
 #include <QImage>
 #include <QPixmap>
@@ -115,6 +117,23 @@ QPixmap DisabledPicture(const QPixmap &normal)
     return QPixmap::fromImage(image);
 }
 
+// An icon drawn at fixed sizes, each with its own disabled picture: the
+// style's generated one keeps dark strokes dark, and most drawings, ours
+// and the theme's grey ones (Save), are dark strokes, so a greyed button
+// looked enabled.
+QIcon WithDisabledPictures(const std::function<QPixmap(int size)> &draw)
+{
+    QIcon icon;
+    for (int size : {16, 24, 32, 48}) {
+        const QPixmap pixmap = draw(size);
+        if (pixmap.isNull())
+            continue;
+        icon.addPixmap(pixmap, QIcon::Normal);
+        icon.addPixmap(DisabledPicture(pixmap), QIcon::Disabled);
+    }
+    return icon;
+}
+
 } // namespace
 
 const CommandIconSource *FindCommandIconSource(int id)
@@ -139,21 +158,15 @@ QIcon OwnCommandIcon(int id)
     QSvgRenderer svg(path);
     if (!svg.isValid())
         return QIcon();
-    // Rendered at fixed sizes, each with its own disabled picture: the
-    // style's generated one keeps dark strokes dark, and most of our
-    // drawings are dark strokes, so a greyed button looked enabled.
-    QIcon icon;
-    for (int size : {16, 24, 32, 48}) {
+    return WithDisabledPictures([&svg](int size) {
         QPixmap pixmap(size, size);
         pixmap.fill(Qt::transparent);
         QPainter p(&pixmap);
         p.setRenderHint(QPainter::Antialiasing);
         svg.render(&p, QRectF(0, 0, size, size));
         p.end();
-        icon.addPixmap(pixmap, QIcon::Normal);
-        icon.addPixmap(DisabledPicture(pixmap), QIcon::Disabled);
-    }
-    return icon;
+        return pixmap;
+    });
 }
 
 QIcon CommandIcon(int id)
@@ -164,8 +177,12 @@ QIcon CommandIcon(int id)
     if (s->themeName) {
         ChooseIconTheme();
         const QString name = QLatin1String(s->themeName);
-        if (QIcon::hasThemeIcon(name))
-            return QIcon::fromTheme(name);
+        if (QIcon::hasThemeIcon(name)) {
+            const QIcon theme = QIcon::fromTheme(name);
+            const QIcon icon = WithDisabledPictures([&theme](int size) { return theme.pixmap(size, size); });
+            if (!icon.isNull())
+                return icon;
+        }
     }
     return OwnCommandIcon(id);
 }

@@ -52,9 +52,21 @@ void CLayerManModel::ApplyToDocument()
         m_doc.applyVisibility(m_work);
 }
 
+// The only layer takes every new line and point, and OK wants a layer on:
+// switched off it would leave the dialog with nothing to close on.
+bool CLayerManModel::RefuseOnlyLayerOff()
+{
+    if (RowCount() != 1 || !m_work.GetAt(0).IsOn())
+        return false;
+    Say(kOnlyLayerStaysOn);
+    return true;
+}
+
 BOOL CLayerManModel::OnOff(const std::vector<int> &rows)
 {
     const std::vector<int> sel = ValidRows(rows, RowCount());
+    if (!sel.empty() && RefuseOnlyLayerOff())
+        return FALSE;
     for (int r : sel) {
         CLayer &l = m_work.GetAt(r);
         l.SetOn(!l.IsOn());
@@ -65,7 +77,7 @@ BOOL CLayerManModel::OnOff(const std::vector<int> &rows)
 
 BOOL CLayerManModel::AllOnOff()
 {
-    if (RowCount() == 0)
+    if (RowCount() == 0 || RefuseOnlyLayerOff())
         return FALSE;
     const BOOL on = !m_work.GetAt(0).IsOn();
     for (int i = 0; i < RowCount(); i++)

@@ -50,6 +50,8 @@ public:
 // when locked (On.C.L, Off.L).
 std::string LayerFlagText(const CLayer &layer);
 
+inline constexpr char kOnlyLayerStaysOn[] = "The only layer stays on: new lines and points go into it.";
+
 // "Layer Management".
 class CLayerManModel {
 public:
@@ -67,6 +69,7 @@ public:
     const std::string &Name() const { return m_name; }
 
     // The buttons, each with the selected rows. TRUE when something changed.
+    // Both refuse to switch the only layer off, saying kOnlyLayerStaysOn.
     BOOL OnOff(const std::vector<int> &rows);
     BOOL AllOnOff();
     BOOL MakeCurrent(const std::vector<int> &rows);
@@ -92,6 +95,7 @@ public:
     bool Stored() const { return m_stored; }
 
 private:
+    bool RefuseOnlyLayerOff();
     void ApplyToDocument();
     static std::vector<int> ValidRows(const std::vector<int> &rows, int count);
 

@@ -231,6 +231,26 @@ TEST(LayerManModel, AllOnOffAndTheCommitRule)
     EXPECT_FALSE(empty.AllOnOff());
 }
 
+// A table of one layer: it cannot be switched off, by its row or by All
+// On/Off, so that OK always closes.
+TEST(LayerManModel, TheOnlyLayerStaysOn)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    CLayerList layers;
+    ASSERT_EQ(layers.GetCount(), 1);
+    LayerDocument doc;
+    doc.layers = &layers;
+    CLayerManModel model(doc);
+    EXPECT_FALSE(model.OnOff({0}));
+    EXPECT_TRUE(ui.Saw(kOnlyLayerStaysOn));
+    EXPECT_FALSE(model.AllOnOff());
+    EXPECT_TRUE(model.Work().GetAt(0).IsOn());
+    EXPECT_TRUE(model.Commit());
+    EXPECT_TRUE(layers.GetAt(0).IsOn());
+    EXPECT_TRUE(layers.GetAt(0).IsCurrent());
+}
+
 TEST(LayerManModel, ColorLineTypeAndHatch)
 {
     RecordingUiServices ui;

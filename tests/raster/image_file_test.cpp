@@ -169,7 +169,10 @@ TEST(LoadImage, UnknownFormatsAndMessages)
         FillWithOldImage(img);
         EXPECT_EQ(LoadImageFile(dir.File(name).c_str(), &img), 0);
         ExpectEmpty(img);
-        EXPECT_EQ(ui.Messages(), std::vector<std::string>({"Unknown file format."}));
+        // A file that is not there has no format: the system's reason is the one message.
+        const std::string why = std::string(name) == "missing.tif" ? dir.File(name) + ": No such file or directory."
+                                                                   : "Unknown file format.";
+        EXPECT_EQ(ui.Messages(), std::vector<std::string>({why}));
         EXPECT_EQ(ReadDocumentImage(dir.File(name).c_str(), &img, CImageFileReporter()), 0);
         EXPECT_EQ(ui.Messages().size(), 2u);
     }

@@ -90,8 +90,15 @@ TEST(ToolbarIcons, StandardCommandsUseTheDesktopTheme)
         const QIcon icon = CommandIcon(id);
         if (!QIcon::hasThemeIcon(QLatin1String(s->themeName)))
             GTEST_SKIP() << "no icon theme with " << s->themeName;
-        EXPECT_EQ(icon.name(), QLatin1String(s->themeName));
-        EXPECT_FALSE(icon.pixmap(24, 24).isNull());
+        // The theme's own picture, with a greyed picture of ours beside it.
+        const QImage theme = QIcon::fromTheme(QLatin1String(s->themeName))
+                                 .pixmap(24, 24)
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32);
+        EXPECT_FALSE(theme.isNull());
+        EXPECT_EQ(icon.pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32), theme) << s->themeName;
+        EXPECT_NE(icon.pixmap(24, 24, QIcon::Disabled).toImage().convertToFormat(QImage::Format_ARGB32), theme)
+            << s->themeName;
     }
 }
 

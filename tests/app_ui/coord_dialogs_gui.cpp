@@ -74,8 +74,8 @@ TEST_F(CoordDialogsTest, MenuItemsEnabledOnEveryDocument)
         ASSERT_NE(a, nullptr) << id;
         EXPECT_TRUE(a->isEnabled()) << id;
     }
-    EXPECT_EQ(MenuItem(ID_EDIT_UTM_CONVERT)->text().toStdString(), "UTM and LL...");
-    EXPECT_EQ(MenuItem(ID_EDIT_STATE_PLANE_CONVERT)->text().toStdString(), "State Plane and LL...");
+    EXPECT_EQ(MenuItem(ID_EDIT_UTM_CONVERT)->text().toStdString(), "&UTM and LL...");
+    EXPECT_EQ(MenuItem(ID_EDIT_STATE_PLANE_CONVERT)->text().toStdString(), "&State Plane and LL...");
 }
 
 TEST_F(CoordDialogsTest, UtmConverterFromTheMenu)

@@ -51,7 +51,7 @@ void ChooseFromContextMenu(QWidget *port, QPoint pos, const QString &item)
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr) << "no context menu";
         for (QAction *a : menu->actions())
-            if (a->text() == item) {
+            if (QString(a->text()).remove(QLatin1Char('&')) == item) { // the text without its access key
                 menu->setActiveAction(a);
                 QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
                 QCoreApplication::sendEvent(menu, &enter);

@@ -19,6 +19,10 @@ std::string FormatCoordNumber(double value);
 // "Please enter a number." shown when the text is no finite number.
 bool ParseCoordNumber(const std::string &text, double *value);
 
+// Said after the control points were converted to geographic coordinates,
+// as the other directions say theirs.
+inline constexpr char kConvertedToLL[] = "Control points have been converted to longitude and latitude.";
+
 // The control points a converter button may change: false for no owning
 // view (null, silently) or no points ("No control point has been defined.
 // Please use control point editor to define.").

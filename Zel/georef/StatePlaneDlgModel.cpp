@@ -117,7 +117,10 @@ bool CStatePlaneDlgModel::ConvertControlPointsToLL()
     if (!CheckConverterPoints(m_points ? &m_points->Points() : nullptr))
         return false;
     m_projection.InitZone(m_datum, m_zone, FALSE);
-    return m_points->Convert(Conversion(CTargetConversion::Kind::StatePlaneToGeographic));
+    if (!m_points->Convert(Conversion(CTargetConversion::Kind::StatePlaneToGeographic)))
+        return false;
+    Ui().Message(kConvertedToLL, MsgIcon::Information);
+    return true;
 }
 
 CTargetConversion CStatePlaneDlgModel::Conversion(CTargetConversion::Kind kind) const

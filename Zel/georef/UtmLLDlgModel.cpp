@@ -112,7 +112,10 @@ bool CUtmLLDlgModel::ConvertControlPointsToLL()
     conversion.kind = CTargetConversion::Kind::UtmToGeographic;
     conversion.row = Row();
     conversion.zone = m_zone;
-    return m_points->Convert(conversion);
+    if (!m_points->Convert(conversion))
+        return false;
+    Ui().Message(kConvertedToLL, MsgIcon::Information);
+    return true;
 }
 
 std::string CUtmLLDlgModel::HemisphereText(const std::string &zone)

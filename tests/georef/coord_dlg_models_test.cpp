@@ -6,6 +6,7 @@
 #include <string>
 
 #include "georef/ControlPt.h"
+#include "georef/CoordDlgSupport.h"
 #include "georef/StatePlaneDlgModel.h"
 #include "georef/TargetConversion.h"
 #include "georef/UtmLLDlgModel.h"
@@ -155,7 +156,8 @@ TEST_F(CoordDlgModelTest, UtmControlPointButtons)
     EXPECT_EQ(ui.Messages().back(), kNoZone);
     model.m_zone = "33U";
     ASSERT_TRUE(model.ConvertControlPointsToLL());
-    EXPECT_EQ(ui.events.size(), before + 1); // no message after converting back
+    EXPECT_EQ(ui.events.size(), before + 2); // the zone's hint, then what was done
+    EXPECT_EQ(ui.Messages().back(), kConvertedToLL);
     EXPECT_NEAR(pt->m_targetX, 15.0, 1e-7);
     EXPECT_NEAR(pt->m_targetY, 52.0, 1e-7);
     EXPECT_EQ(g_UtmZoneText, "33U");
@@ -296,7 +298,8 @@ TEST_F(CoordDlgModelTest, StatePlaneControlPointButtons)
     EXPECT_NEAR(points.GetAt(0)->m_targetX, 200000.0 * 3937.0 / 1200.0, 0.01);
     const size_t before = ui.events.size();
     ASSERT_TRUE(model.ConvertControlPointsToLL());
-    EXPECT_EQ(ui.events.size(), before);
+    EXPECT_EQ(ui.events.size(), before + 1);
+    EXPECT_EQ(ui.Messages().back(), kConvertedToLL);
     EXPECT_NEAR(points.GetAt(0)->m_targetX, -85.8333333333333, 1e-8);
     EXPECT_NEAR(points.GetAt(0)->m_targetY, 30.5, 1e-8);
 }

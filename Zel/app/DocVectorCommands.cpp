@@ -22,6 +22,7 @@ void CDocVectors::CreatePolygons(int gap, BOOL keepShort)
         return;
     // The builder left the line list empty and every line in the new list.
     lines->TakeAll(polygons);
+    lines->SetPolygonsBuilt(1);
     lines->SetModified(TRUE);
     m_doc.NoteChange();
 }

@@ -23,7 +23,8 @@
     X(GEOSMakeValidParams_setMethod_r) X(GEOSMakeValidParams_setKeepCollapsed_r) X(GEOSMakeValidWithParams_r) \
     X(GEOSGeom_setPrecision_r) X(GEOSIntersection_r) X(GEOSDifference_r) X(GEOSDifferencePrec_r) \
     X(GEOSSymDifference_r) X(GEOSUnaryUnion_r) X(GEOSUnaryUnionPrec_r) X(GEOSGeom_clone_r) X(GEOSArea_r) \
-    X(GEOS_interruptRegisterCallback) X(GEOS_interruptRequest) X(GEOS_interruptCancel)
+    X(GEOSGeom_createLineString_r) X(GEOSPolygonize_r) X(GEOS_interruptRegisterCallback) X(GEOS_interruptRequest) \
+    X(GEOS_interruptCancel)
 
 struct GeosLibrary {
     ZEL_GEOS_FUNCTIONS(ZEL_LIBRARY_POINTER)

@@ -10,6 +10,7 @@
 #include "formats/MifFile.h"
 #include "formats/PointRecords.h"
 #include "formats/RegionBatch.h"
+#include "formats/RegionFaces.h"
 #include "formats/TextEncoding.h"
 #include "georef/CoordSystem.h"
 #include "platform/NumberText.h"
@@ -350,22 +351,34 @@ RegionsEnd WriteMifLines(const CChainList &list, TextFileWriter &file, TextFileW
 {
     CPolyChainList polygons;
     if (settings.regions)
-        WhileRegionEngineOpens([&] { polygons.BuildFromChains(list); });
+        WhileRegionEngineOpens([&] { GroupRegionPolygons(list, polygons); });
     *outlinesLeftOut = static_cast<size_t>(polygons.OutlinesLeftOut());
-    const std::vector<const CChain *> lines(list.begin(), list.end());
-    CListProgress progress(static_cast<int>(lines.size()));
+    // Each object in the list's order: a line, or a region written where
+    // the line it stands for stands (a closed line may stand for several
+    // faces of a polygon layer, a hole for none).
+    struct Item {
+        const CChain *line;
+        const CPolyChain *region;
+    };
+    std::vector<Item> items;
+    for (const CChain *c : list) {
+        if (!settings.regions || !IsRing(*c))
+            items.push_back(Item{c, nullptr});
+        else
+            for (const CPolyChain *region : polygons.PolygonsOf(c))
+                items.push_back(Item{c, region});
+    }
+    CListProgress progress(static_cast<int>(items.size()));
     std::vector<std::string> vertices;
     const auto rings = [&](size_t i, std::vector<std::vector<double>> &out) {
-        const CChain *c = lines[i];
-        if (!settings.regions || !IsRing(*c))
-            return RegionRingsFrom::NoRegion;
-        const CPolyChain *region = polygons.PolygonOf(c);
+        const CPolyChain *region = items[i].region;
         if (!region)
-            return RegionRingsFrom::Region; // a hole, written with its outer ring
-        // The outer ring as the line holds it, the holes as grouped, with
-        // the coordinates the text gives back, made valid; a ring that
-        // needs no mending keeps its vertices and direction.
-        std::vector<const CChain *> chains{c};
+            return RegionRingsFrom::NoRegion;
+        // The outer ring as the line holds it (a face of a polygon layer as
+        // its graph gives it), the holes as grouped, with the coordinates
+        // the text gives back, made valid; a ring that needs no mending
+        // keeps its vertices and direction.
+        std::vector<const CChain *> chains{list.PolygonsBuilt() ? region->m_outer : items[i].line};
         chains.insert(chains.end(), region->m_holes.begin(), region->m_holes.end());
         for (const CChain *ring : chains)
             if (!MifRingXy(*ring, mapping, decimals, &out.emplace_back()))
@@ -374,7 +387,7 @@ RegionsEnd WriteMifLines(const CChainList &list, TextFileWriter &file, TextFileW
     };
     const auto write = [&](size_t i, const CRegionRings *parts, const RegionTextPieces &text) {
         progress.At(static_cast<int>(i));
-        const CChain *c = lines[i];
+        const CChain *c = items[i].line;
         if (parts) {
             if (text.empty())
                 return true; // a hole, or a speck enclosing nothing
@@ -410,7 +423,7 @@ RegionsEnd WriteMifLines(const CChainList &list, TextFileWriter &file, TextFileW
     CRegionRingOptions form;
     form.orient = false;
     form.decimals = decimals;
-    return EachValidRegion(lines.size(), rings, write, form,
+    return EachValidRegion(items.size(), rings, write, form,
                            [decimals](const CRegionRings &parts) { return RegionText(parts, decimals); });
 }
 

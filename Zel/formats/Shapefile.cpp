@@ -21,6 +21,7 @@
 #include "formats/ListProgress.h"
 #include "formats/ProjectionFile.h"
 #include "formats/RegionBatch.h"
+#include "formats/RegionFaces.h"
 #include "georef/ControlPt.h"
 #include "georef/Triangle.h"
 #include "platform/SafeFile.h"
@@ -852,16 +853,19 @@ bool CAVFile::WritePolygons(Records &out)
     const int32_t type = m_shapeType;
     const bool withZ = type == kShapePolygonZ;
     m_polygons = std::make_unique<CPolyChainList>();
-    WhileRegionEngineOpens([this] { m_polygons->BuildFromChains(*m_lines); });
-    // The polygons in the order of their outer rings' lines, so that a
+    WhileRegionEngineOpens([this] { GroupRegionPolygons(*m_lines, *m_polygons); });
+    // The polygons in the order of the lines they stand for, so that a
     // layer read from a file goes out in the file's order.
-    const std::vector<const CChain *> lines(m_lines->begin(), m_lines->end());
-    CListProgress progress(static_cast<int>(lines.size()));
+    std::vector<const CPolyChain *> polygons;
+    for (const CChain *c : *m_lines)
+        for (const CPolyChain *polygon : m_polygons->PolygonsOf(c))
+            polygons.push_back(polygon);
+    CListProgress progress(static_cast<int>(polygons.size()));
     Ring ring;
     std::vector<double> box;
     const auto rings = [&](size_t i, std::vector<std::vector<double>> &out) {
-        const CPolyChain *polygon = m_polygons->PolygonOf(lines[i]);
-        if (!polygon || !polygon->m_outer)
+        const CPolyChain *polygon = polygons[i];
+        if (!polygon->m_outer)
             return RegionRingsFrom::NoRegion;
         // Rings as map coordinates show them (the outer rings clockwise,
         // the holes counter-clockwise, whichever way the mapping turned
@@ -886,7 +890,7 @@ bool CAVFile::WritePolygons(Records &out)
         const double *at = &box[4 * boxes++];
         if (parts->starts.empty())
             return true;
-        const CChain *outer = m_polygons->PolygonOf(lines[i])->m_outer;
+        const CChain *outer = polygons[i]->m_outer;
         if (withZ)
             TakeZ(outer->m_id);
         WidenBox(at);
@@ -895,7 +899,7 @@ bool CAVFile::WritePolygons(Records &out)
         WriteRow(out, outer->m_id, outer->m_attributes);
         return true;
     };
-    const RegionsEnd end = EachValidRegion(lines.size(), rings, write);
+    const RegionsEnd end = EachValidRegion(polygons.size(), rings, write);
     m_stopped = end == RegionsEnd::Stopped;
     return end != RegionsEnd::Failed || refused;
 }

@@ -182,6 +182,10 @@ BOOL CChain::BSplineSmooth(int step, int nodes)
         points.reserve(out.size());
         for (const CPoint3D &p : out)
             points.emplace_back(p.x, p.y);
+        // The curve starts at its first control point only up to rounding;
+        // a closed line must end exactly where it starts.
+        if (m_points.front() == m_points.back())
+            points.front() = points.back();
         m_points.swap(points);
     } catch (const std::bad_alloc &) {
         return FALSE;
@@ -256,6 +260,10 @@ void CChain::Generalize(float tolerance)
     }
     for (int j = a + 1; j <= e; j++)
         out.push_back(v[static_cast<size_t>(j)]);
+    // A closed line stays a ring: one that would fold onto a spike keeps
+    // its vertices.
+    if (v.front() == v.back() && out.size() < 4)
+        return;
     m_points.swap(out);
 }
 

@@ -7,6 +7,7 @@
 #include <new>
 #include <unordered_set>
 
+#include "platform/TextFile.h"
 #include "platform/UiHelpers.h"
 #include "platform/UiServices.h"
 #include "vector/EndSnap.h"
@@ -121,7 +122,43 @@ bool PassesAVertexTwice(const std::vector<CPointf> &ring)
     return std::adjacent_find(seen.begin(), seen.end()) != seen.end();
 }
 
+// A closed ring's vertices from its least vertex on, in the direction
+// whose second vertex is the lesser: the same for every copy of the ring
+// whatever vertex it starts at and whichever way it runs.
+std::vector<std::pair<float, float>> RingForm(const std::vector<CPointf> &ring)
+{
+    const size_t n = ring.size() - 1;
+    std::vector<std::pair<float, float>> v(n);
+    for (size_t i = 0; i < n; i++)
+        v[i] = {ring[i].x, ring[i].y};
+    const size_t least = static_cast<size_t>(std::min_element(v.begin(), v.end()) - v.begin());
+    std::rotate(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(least), v.end());
+    if (n > 2 && v[n - 1] < v[1])
+        std::reverse(v.begin() + 1, v.end());
+    return v;
+}
+
 } // namespace
+
+int MergeDuplicateRings(CChainList &lines)
+{
+    std::map<std::vector<std::pair<float, float>>, CChain *> kept;
+    std::unordered_set<const CChain *> merged;
+    for (CChain *c : lines) {
+        if (c->GetCount() < 4 || !c->IsClosed(0))
+            continue;
+        const auto [at, added] = kept.emplace(RingForm(c->Points()), c);
+        if (added)
+            continue;
+        // The ring a face and its part's outer boundary share is the face.
+        if (c->IsOrientationPositive())
+            at->second->SetOrientation(TRUE);
+        merged.insert(c);
+    }
+    if (!merged.empty())
+        lines.EraseIf([&merged](const CChain *c) { return merged.count(c) != 0; });
+    return static_cast<int>(merged.size());
+}
 
 CPolyganList::CPolyganList(CChainList *input, CChainList *output, int gapTolerance, BOOL keep, int)
     : m_keep(keep), m_gapTolerance(gapTolerance), m_output(output), m_input(input)
@@ -455,6 +492,12 @@ int CChainList::BuildPolygons(CChainList &source, int gapTolerance, BOOL keepSho
     }
     if (!result)
         return 0;
+    // A part of one face comes out as its face and its outer boundary, the
+    // same ring both ways; closed lines built before come out again.
+    if (const int merged = MergeDuplicateRings(built))
+        Ui().Message(FormatC("%d duplicate closed line%s merged: each polygon is kept once.", merged,
+                             merged == 1 ? " was" : "s were"),
+                     MsgIcon::Information);
     DeleteAll();
     TakeAll(built);
     source.EraseIf([layer](const CChain *c) { return c->m_layer == layer; });

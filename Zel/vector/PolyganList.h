@@ -104,6 +104,11 @@ private:
 int BuildLayerPolygons(const CChainList &lines, int layer, int tolerance, BOOL keep, BOOL split,
                        CChainList &polygons);
 
+// Deletes each closed line that runs along the same vertices as one before
+// it, whatever vertex it starts at and whichever way it runs; the one kept
+// turns positive when a deleted copy did. The number deleted.
+int MergeDuplicateRings(CChainList &lines);
+
 // Vector > Split Lines: the lines of the layer are cut where they cross or
 // touch and come back at the tail of the list with the layer's id, colour
 // and pen style; lines of length 1 or less are deleted. The number of lines

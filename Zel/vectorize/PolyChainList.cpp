@@ -567,10 +567,44 @@ std::vector<size_t> Neighbours(const CChain &ring, const std::vector<size_t> &ch
 const CPolyChain *CPolyChainList::PolygonOf(const CChain *sourceLine) const
 {
     const auto it = m_bySource.find(sourceLine);
-    return it == m_bySource.end() ? nullptr : it->second;
+    return it == m_bySource.end() ? nullptr : it->second.front();
 }
 
-BOOL CPolyChainList::BuildFromChains(const CChainList &source)
+const std::vector<const CPolyChain *> &CPolyChainList::PolygonsOf(const CChain *sourceLine) const
+{
+    static const std::vector<const CPolyChain *> none;
+    const auto it = m_bySource.find(sourceLine);
+    return it == m_bySource.end() ? none : it->second;
+}
+
+CPolyChain *CPolyChainList::AddFace(const CChain &source, std::vector<std::vector<CPointf>> rings)
+{
+    if (rings.empty())
+        return nullptr;
+    try {
+        std::vector<CChain *> chains;
+        for (std::vector<CPointf> &points : rings) {
+            CChain *chain = m_rings.NewChainLike(&source);
+            if (!chain)
+                return nullptr;
+            chain->SetPoints(std::move(points));
+            chain->RecalcRect();
+            chain->SetOrientation(chains.empty() ? TRUE : FALSE);
+            chains.push_back(chain);
+        }
+        CPolyChain *polygon = AddPolyChain(chains.front());
+        if (!polygon)
+            return nullptr;
+        for (size_t i = 1; i < chains.size(); i++)
+            polygon->m_holes.Add(chains[i]);
+        m_bySource[&source].push_back(polygon);
+        return polygon;
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+BOOL CPolyChainList::BuildFromChains(const CChainList &source, const std::function<bool(const CChain &)> &take)
 {
     if (source.IsEmpty())
         return FALSE;
@@ -583,7 +617,7 @@ BOOL CPolyChainList::BuildFromChains(const CChainList &source)
     std::vector<Ring> rings;
     try {
         for (const CChain *line : source)
-            if (line && line->GetCount() > 2 && line->IsClosed(0))
+            if (line && line->GetCount() > 2 && line->IsClosed(0) && (!take || take(*line)))
                 rings.push_back(Ring{line, line->GetArea(), 0, nullptr});
         std::stable_sort(rings.begin(), rings.end(), [](const Ring &a, const Ring &b) { return a.area > b.area; });
 
@@ -646,7 +680,7 @@ BOOL CPolyChainList::BuildFromChains(const CChainList &source)
                 CChain *copy = copyOf(i, TRUE);
                 if (!copy || !(rings[i].polygon = AddPolyChain(copy)))
                     return FALSE;
-                m_bySource[rings[i].line] = rings[i].polygon;
+                m_bySource[rings[i].line].push_back(rings[i].polygon);
             }
             // A hole of its parent's polygon; a neighbour also where its
             // parent's polygon is what the neighbours leave of it.

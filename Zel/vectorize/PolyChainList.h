@@ -5,6 +5,7 @@
 #ifndef ZEL_VECTORIZE_POLYCHAINLIST_H
 #define ZEL_VECTORIZE_POLYCHAINLIST_H
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -93,12 +94,23 @@ public:
     // it). The polygons hold copies of the rings, outer rings turned
     // positive and holes negative; the source lines stay as they were.
     // FALSE for an empty source or when memory runs out.
-    BOOL BuildFromChains(const CChainList &source);
+    // Only the lines take accepts, when given.
+    BOOL BuildFromChains(const CChainList &source, const std::function<bool(const CChain &)> &take = {});
     // The outer rings of polygon layers left out, filled by their faces.
     int OutlinesLeftOut() const { return m_outlinesLeftOut; }
     // The polygon whose outer ring was copied from the line; null for a
     // hole, an open line and a line of another list.
     const CPolyChain *PolygonOf(const CChain *sourceLine) const;
+    // Every polygon written where the line stands, in order: one for an
+    // outer ring grouped by BuildFromChains, the faces a polygon layer's
+    // line bounds (AddFace); none for a hole or an open line.
+    const std::vector<const CPolyChain *> &PolygonsOf(const CChain *sourceLine) const;
+    // Appends a polygon of new rings, each closed (the outer ring, then its
+    // holes), with the properties of source and written where source
+    // stands; null when memory runs out.
+    CPolyChain *AddFace(const CChain &source, std::vector<std::vector<CPointf>> rings);
+    // Adds to the count of outer rings left out.
+    void CountOutlinesLeftOut(int n) { m_outlinesLeftOut += n; }
     // Appends a polygon with that outer ring (not owned) and no holes; null
     // when memory runs out.
     CPolyChain *AddPolyChain(CChain *outer);
@@ -110,7 +122,7 @@ public:
 private:
     std::vector<std::unique_ptr<CPolyChain>> m_polygons;
     CChainList m_rings; // the copies the polygons built here refer to
-    std::unordered_map<const CChain *, const CPolyChain *> m_bySource;
+    std::unordered_map<const CChain *, std::vector<const CPolyChain *>> m_bySource;
     int m_outlinesLeftOut = 0;
 };
 

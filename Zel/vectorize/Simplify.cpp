@@ -305,6 +305,23 @@ int SimplifyPolyline(CChain *line, double tolerance, bool *memoryShort)
     return k;
 }
 
+namespace {
+
+// The command's simplification: a closed line stays a ring, one that would
+// fold onto a spike keeps its vertices.
+void SimplifyKeepingRings(CChain *line, double tolerance)
+{
+    if (line->GetCount() < 4 || !line->IsClosed(0)) {
+        SimplifyPolyline(line, tolerance);
+        return;
+    }
+    std::vector<CPointf> before = line->Points();
+    if (SimplifyPolyline(line, tolerance) > 0 && line->GetCount() < 4)
+        line->SetPoints(std::move(before));
+}
+
+} // namespace
+
 BOOL SimplifyChainList(CChainList *list, double tolerance)
 {
     if (!list)
@@ -313,7 +330,7 @@ BOOL SimplifyChainList(CChainList *list, double tolerance)
     progress.SetRange(0, list->GetCount());
     progress.SetStep(1);
     for (CChain *line : *list) {
-        SimplifyPolyline(line, tolerance);
+        SimplifyKeepingRings(line, tolerance);
         progress.StepIt();
     }
     return TRUE;
@@ -397,7 +414,7 @@ void SimplifyLinesInRect(CChainList &lines, double tolerance, const RECT &rect)
         int i = 0;
         for (CChain *c : lines) {
             if (c->MeetsRect(rect))
-                SimplifyPolyline(c, tolerance);
+                SimplifyKeepingRings(c, tolerance);
             if (++i % 20 == 0)
                 progress.StepIt();
         }

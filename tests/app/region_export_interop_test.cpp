@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -324,4 +325,188 @@ TEST(RegionExportInterop, APolygonLayersCellsAreItsPolygons)
             EXPECT_NEAR(RegionField(verdict, file, "largest"), cell, 2.0) << verdict;
         }
     }
+}
+
+namespace {
+
+// Black bars from (x0, y0) to (x1, y1) inclusive.
+void FillBox(CRasterImage &image, int x0, int y0, int x1, int y1)
+{
+    for (int y = y0; y <= y1; y++)
+        for (int x = x0; x <= x1; x++)
+            image.SetPixel1(x, y, 1);
+}
+
+// A rectangle's outline of stroke s round (x0, y0)-(x1, y1).
+void DrawBox(CRasterImage &image, int x0, int y0, int x1, int y1, int s)
+{
+    FillBox(image, x0, y0, x1, y0 + s - 1);
+    FillBox(image, x0, y1 - s + 1, x1, y1);
+    FillBox(image, x0, y0, x0 + s - 1, y1);
+    FillBox(image, x1 - s + 1, y0, x1, y1);
+}
+
+// For each stem: the faces shapely's polygonize finds among the closed
+// lines of stem.GEN, against the polygons of stem.SHP and stem.MIF: "<file>
+// faces <n> polygons <n> invalid <n> overlaps <n> unmatched <n>", where
+// unmatched counts the polygons and faces left over when each polygon takes
+// a face of its area.
+std::string FaceVerdict(const std::string &python, const std::string &script, const std::string &stems)
+{
+    {
+        std::ofstream py(script);
+        py << "import sys\n"
+              "from collections import Counter\n"
+              "from osgeo import ogr\n"
+              "from shapely import wkb\n"
+              "from shapely.geometry import LineString\n"
+              "from shapely.ops import polygonize, unary_union\n"
+              "from shapely.strtree import STRtree\n"
+              "def rings(path):\n"
+              "    out, cur = [], []\n"
+              "    for t in open(path):\n"
+              "        f = t.replace(',', ' ').split()\n"
+              "        if len(f) == 2:\n"
+              "            cur.append((float(f[0]), float(f[1])))\n"
+              "        elif cur:\n"
+              "            out.append(cur)\n"
+              "            cur = []\n"
+              "    return [r for r in out if len(r) > 3 and r[0] == r[-1]]\n"
+              "for stem in sys.argv[1:]:\n"
+              "    faces = list(polygonize(unary_union([LineString(r) for r in rings(stem + '.GEN')])))\n"
+              "    want = Counter(round(f.area, 2) for f in faces)\n"
+              "    for ext in ('.SHP', '.MIF'):\n"
+              "        source = ogr.Open(stem + ext)\n"
+              "        layer = source.GetLayer(0)\n"
+              "        ps = [wkb.loads(bytes(f.GetGeometryRef().ExportToWkb())) for f in layer\n"
+              "              if 'POLYGON' in f.GetGeometryRef().GetGeometryName()]\n"
+              "        tree, at = STRtree(ps), {id(p): i for i, p in enumerate(ps)}\n"
+              "        overlaps = sum(1 for i, p in enumerate(ps) for q in tree.query(p)\n"
+              "                       if at[id(q)] > i and p.intersection(q).area > 1e-6)\n"
+              "        got = Counter(round(p.area, 2) for p in ps)\n"
+              "        unmatched = sum(((got - want) + (want - got)).values())\n"
+              "        print(stem.split('/')[-1] + ext, 'faces', len(faces), 'polygons', len(ps), 'invalid',\n"
+              "              sum(not p.is_valid for p in ps), 'overlaps', overlaps, 'unmatched', unmatched)\n";
+    }
+    return testcmd::RunCapture(python + " " + script + stems + " 2>&1");
+}
+
+double FaceField(const std::string &verdict, const std::string &file, const std::string &what)
+{
+    const size_t at = verdict.find(file + " faces");
+    if (at == std::string::npos)
+        return -1;
+    const size_t field = verdict.find(" " + what + " ", at);
+    return field == std::string::npos ? -1 : std::stod(verdict.substr(field + what.size() + 2));
+}
+
+} // namespace
+
+// A polygon layer's regions are the faces of its lines, as shapely's
+// polygonize finds them in the GEN file beside: a part of one face (a
+// building), an island (a hole of its cell and a face of its own), a grid
+// built twice, a square drawn as four lines, and real sheets; each face
+// once, none lost, no two overlapping.
+TEST(RegionExportInterop, APolygonLayersRegionsAreTheFacesOfItsLines)
+{
+    const std::string python = testcmd::FindPythonWith("shapely.wkb, shapely.ops, osgeo.ogr");
+    if (python.empty())
+        GTEST_SKIP() << "python3-shapely or python3-gdal is not installed";
+    TempDir dir;
+    struct Case {
+        std::string name;
+        int polygons; // -1: whatever the sheet holds
+        std::function<void(CRasterImage &)> draw;
+        std::string image;
+        int builds = 1;
+    };
+    const auto grid = [](CRasterImage &image) {
+        DrawBox(image, 20, 20, 120, 120, 3);
+        FillBox(image, 69, 20, 71, 120);
+        FillBox(image, 20, 69, 120, 71);
+    };
+    std::vector<Case> cases = {
+        {"building", 5, [&](CRasterImage &image) {
+             grid(image);
+             DrawBox(image, 200, 60, 320, 160, 3);
+             FillBox(image, 318, 40, 320, 60); // lines that end in the open
+             FillBox(image, 160, 158, 200, 160);
+         }, ""},
+        {"island", 5, [&](CRasterImage &image) {
+             grid(image);
+             DrawBox(image, 32, 32, 52, 52, 1);
+         }, ""},
+        {"twice", 35, [](CRasterImage &image) {
+             for (int i = 0; i <= 5; i++)
+                 FillBox(image, 20 + 50 * i, 20, 22 + 50 * i, 372);
+             for (int j = 0; j <= 7; j++)
+                 FillBox(image, 20, 20 + 50 * j, 272, 22 + 50 * j);
+         }, "", 2},
+    };
+    const std::string fax = SharedDataFile("spandsp/test-data/itu/fax/itu2.pbm");
+    if (!fax.empty() && testcmd::HaveProgram("convert")) {
+        int status = -1;
+        testcmd::RunCapture("convert '" + fax + "' -compress Group4 '" + dir.File("itu2.tif") + "' 2>&1", &status);
+        ASSERT_EQ(status, 0);
+        cases.push_back({"itu2", 52, {}, dir.File("itu2.tif")});
+    }
+    if (const std::string sheet = SharedDataFile("libtiff/test/images/testfax4.tiff"); !sheet.empty()) {
+        std::filesystem::copy_file(sheet, dir.File("testfax4.tif"));
+        cases.push_back({"testfax4", -1, {}, dir.File("testfax4.tif")});
+    }
+    std::string stems;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string stem = dir.File(c.name);
+        std::string image = c.image;
+        if (c.draw) {
+            auto drawn = MakeImage(420, 400, 1, 1, RI_KIND_WHITE_IS_ZERO, 0);
+            c.draw(*drawn);
+            image = stem + ".tif";
+            ASSERT_EQ(WriteTiffImage(image.c_str(), drawn.get(), TIFF_COMPRESS_CCITT_G4), 1);
+        }
+        CZelDoc doc;
+        doc.SetQuiet(TRUE);
+        ASSERT_TRUE(doc.OnOpenDocument(image.c_str()));
+        ASSERT_TRUE(doc.ExecuteScriptLine("Vectorize Map Center"));
+        for (int b = 0; b < c.builds; b++)
+            ASSERT_TRUE(doc.ExecuteScriptLine("CreatePolygons 2"));
+        for (const char *line : {"ExportVector GEN", "ExportVector Region SHP", "ExportVector Region MIF"})
+            ASSERT_TRUE(doc.ExecuteScriptLine(line)) << line;
+        stems += " " + stem;
+    }
+    {
+        // A square drawn as four lines, its layer built.
+        const std::string stem = dir.File("square");
+        auto blank = MakeImage(200, 200, 1, 1, RI_KIND_WHITE_IS_ZERO, 0);
+        ASSERT_EQ(WriteTiffImage((stem + ".tif").c_str(), blank.get(), TIFF_COMPRESS_CCITT_G4), 1);
+        CZelDoc doc;
+        doc.SetQuiet(TRUE);
+        ASSERT_TRUE(doc.OnOpenDocument((stem + ".tif").c_str()));
+        const std::vector<CPointf> corners{{10, 10}, {110, 10}, {110, 110}, {10, 110}};
+        for (size_t i = 0; i < 4; i++) {
+            CChain *side = doc.Vectors().EditLines()->NewChain();
+            side->AddPoint(corners[i]);
+            side->AddPoint(corners[(i + 1) % 4]);
+            side->RecalcRect();
+        }
+        for (const char *line : {"CreatePolygons 2", "ExportVector GEN", "ExportVector Region SHP", "ExportVector Region MIF"})
+            ASSERT_TRUE(doc.ExecuteScriptLine(line)) << line;
+        cases.push_back({"square", 1, {}, ""});
+        stems += " " + stem;
+    }
+    const std::string verdict = FaceVerdict(python, dir.File("faces.py"), stems);
+    for (const Case &c : cases)
+        for (const std::string &file : {c.name + ".SHP", c.name + ".MIF"}) {
+            SCOPED_TRACE(file);
+            const double faces = FaceField(verdict, file, "faces");
+            EXPECT_GT(faces, 0) << verdict;
+            if (c.polygons >= 0) {
+                EXPECT_EQ(faces, c.polygons) << verdict;
+            }
+            EXPECT_EQ(FaceField(verdict, file, "polygons"), faces) << verdict;
+            EXPECT_EQ(FaceField(verdict, file, "unmatched"), 0) << verdict;
+            EXPECT_EQ(FaceField(verdict, file, "invalid"), 0) << verdict;
+            EXPECT_EQ(FaceField(verdict, file, "overlaps"), 0) << verdict;
+        }
 }

@@ -122,6 +122,10 @@ TEST(ScriptAllCommands, RealScanThroughTheCommandLine)
         if (n > 0 && script[n - 1] == "ExportVector BiLinear Region SHP" &&
             got.find(" left out of the regions") != std::string::npos)
             continue;
+        // Building polygons names the duplicate rings it merged.
+        if (n > 0 && script[n - 1].rfind("CreatePolygons", 0) == 0 &&
+            got.find(" merged: each polygon is kept once") != std::string::npos)
+            continue;
         ASSERT_LT(n, script.size()) << log;
         EXPECT_EQ(got, script[n] + " completed successfully.\r") << log;
         n++;

@@ -169,7 +169,9 @@ TEST(PolygonBuild, ChainListEntryTakesTheLayerAndTheRest)
     CChain *other = AddLine(doc, {{100, 100}, {200, 100}}, 5);
     ASSERT_EQ(result.BuildPolygons(doc, 1, FALSE, 3), 1);
     EXPECT_TRUE(doc.IsEmpty());
-    ASSERT_EQ(result.GetCount(), 3);
+    // The square once: its face and its outer boundary are one ring.
+    ASSERT_EQ(result.GetCount(), 2);
+    EXPECT_TRUE(result.GetHead()->IsOrientationPositive());
     EXPECT_EQ(result.GetTail(), other);
     EXPECT_TRUE(result.PolygonsBuilt());
 }

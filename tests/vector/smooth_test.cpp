@@ -271,7 +271,11 @@ TEST(Generalize, MatchesInPlaceEditingOnRandomLines)
         const float T = 0.5f + static_cast<float>(trial % 5);
         auto line = LineOf(v);
         line->Generalize(T);
-        ASSERT_EQ(line->Points(), ReferenceGeneralize(v, T)) << "trial " << trial;
+        // A closed line that would fold onto a spike keeps its vertices.
+        std::vector<CPointf> expected = ReferenceGeneralize(v, T);
+        if (v.front() == v.back() && expected.size() < 4)
+            expected = v;
+        ASSERT_EQ(line->Points(), expected) << "trial " << trial;
     }
 }
 

@@ -1,0 +1,171 @@
+#include "formats/RegionFaces.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "formats/GeosLibrary.h"
+
+namespace {
+
+bool IsRingLine(const CChain &line)
+{
+    return line.GetCount() > 2 && line.IsClosed(0);
+}
+
+// A ring's bounds and area, by which a face finds the line that runs round
+// it whichever vertex the line starts at and whichever way it turns.
+struct RingKey {
+    std::array<float, 4> box;
+    double area;
+};
+
+RingKey KeyOf(const std::vector<CPointf> &points)
+{
+    RingKey key{{points[0].x, points[0].y, points[0].x, points[0].y}, 0.0};
+    for (size_t i = 0; i + 1 < points.size(); i++) {
+        const CPointf &a = points[i], &b = points[i + 1];
+        key.box = {std::min(key.box[0], b.x), std::min(key.box[1], b.y), std::max(key.box[2], b.x),
+                   std::max(key.box[3], b.y)};
+        key.area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+    }
+    key.area = std::fabs(key.area) / 2;
+    return key;
+}
+
+bool SameArea(double a, double b)
+{
+    return std::fabs(a - b) <= 1e-9 * std::max(a, b);
+}
+
+std::vector<CPointf> RingPoints(GEOSContextHandle_t h, const GEOSGeometry *ring)
+{
+    const std::vector<double> xy = GeosRingXy(h, ring);
+    std::vector<CPointf> points;
+    points.reserve(xy.size() / 2);
+    for (size_t i = 0; i + 1 < xy.size(); i += 2)
+        points.push_back(CPointf{static_cast<float>(xy[i]), static_cast<float>(xy[i + 1])});
+    return points;
+}
+
+// The bounded faces of the graph of one feature's closed lines, each an
+// outer ring and its holes; false when the engine fails.
+bool FacesOf(const std::vector<const CChain *> &lines, std::vector<std::vector<std::vector<CPointf>>> &faces)
+{
+    const GeosLibrary &geos = Geos();
+    const GEOSContextHandle_t h = GeosContext();
+    if (!h)
+        return false;
+    std::vector<GEOSGeometry *> strings;
+    strings.reserve(lines.size());
+    std::vector<double> xy;
+    for (const CChain *line : lines) {
+        xy.clear();
+        for (const CPointf &p : line->Points()) {
+            xy.push_back(p.x);
+            xy.push_back(p.y);
+        }
+        GEOSCoordSequence *seq =
+            geos.GEOSCoordSeq_copyFromBuffer_r(h, xy.data(), static_cast<unsigned>(xy.size() / 2), 0, 0);
+        GEOSGeometry *string = seq ? geos.GEOSGeom_createLineString_r(h, seq) : nullptr;
+        if (!string) {
+            for (GEOSGeometry *g : strings)
+                geos.GEOSGeom_destroy_r(h, g);
+            return false;
+        }
+        strings.push_back(string);
+    }
+    // The collection takes the strings over, also when it fails.
+    const GeosGeom all(geos.GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, strings.data(),
+                                                        static_cast<unsigned>(strings.size())));
+    // Noded and each stretch of edge once, as the faces are walked.
+    const GeosGeom edges(all ? geos.GEOSUnaryUnion_r(h, all.get()) : nullptr);
+    if (!edges)
+        return false;
+    const GEOSGeometry *input = edges.get();
+    const GeosGeom found(geos.GEOSPolygonize_r(h, &input, 1));
+    if (!found)
+        return false;
+    std::vector<GeosGeom> polygons;
+    GeosCollectPolygons(h, found.get(), polygons);
+    for (const GeosGeom &polygon : polygons) {
+        std::vector<std::vector<CPointf>> rings;
+        rings.push_back(RingPoints(h, geos.GEOSGetExteriorRing_r(h, polygon.get())));
+        const int holes = geos.GEOSGetNumInteriorRings_r(h, polygon.get());
+        for (int i = 0; i < holes; i++)
+            rings.push_back(RingPoints(h, geos.GEOSGetInteriorRingN_r(h, polygon.get(), i)));
+        for (const std::vector<CPointf> &ring : rings)
+            if (ring.size() < 4)
+                return false;
+        faces.push_back(std::move(rings));
+    }
+    return true;
+}
+
+// Whether a line carries values of its own: a feature read from a file,
+// whose holes are its own and no faces.
+bool HasValues(const CChain &line)
+{
+    for (const std::string &v : line.m_attributes)
+        if (!v.empty())
+            return true;
+    return false;
+}
+
+// The faces of the closed lines that carry no values, all one graph.
+bool AddLayerFaces(const CChainList &list, CPolyChainList &polygons)
+{
+    std::vector<const CChain *> lines;
+    for (const CChain *line : list)
+        if (line && IsRingLine(*line) && !HasValues(*line))
+            lines.push_back(line);
+    std::vector<std::vector<std::vector<CPointf>>> faces;
+    if (lines.empty() || !FacesOf(lines, faces))
+        return lines.empty();
+    std::map<std::array<float, 4>, std::vector<std::pair<size_t, double>>> byBox;
+    for (size_t i = 0; i < lines.size(); i++) {
+        const RingKey key = KeyOf(lines[i]->Points());
+        byBox[key.box].emplace_back(i, key.area);
+    }
+    // A face goes where the first line that runs round it stands (one whose
+    // boundary no line holds whole, where the first line stands); a line
+    // that runs round no face bounds a part from the outside.
+    std::vector<char> bounds(lines.size(), 0);
+    std::vector<std::pair<size_t, size_t>> placed; // (line, face)
+    for (size_t f = 0; f < faces.size(); f++) {
+        const RingKey key = KeyOf(faces[f][0]);
+        size_t at = lines.size();
+        const auto same = byBox.find(key.box);
+        if (same != byBox.end())
+            for (const auto &[i, area] : same->second)
+                if (SameArea(area, key.area)) {
+                    at = std::min(at, i);
+                    bounds[i] = 1;
+                }
+        placed.emplace_back(at == lines.size() ? 0 : at, f);
+    }
+    std::stable_sort(placed.begin(), placed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &[line, f] : placed)
+        if (!polygons.AddFace(*lines[line], std::move(faces[f])))
+            return false;
+    polygons.CountOutlinesLeftOut(static_cast<int>(std::count(bounds.begin(), bounds.end(), 0)));
+    return true;
+}
+
+} // namespace
+
+bool GroupRegionPolygons(const CChainList &lines, CPolyChainList &polygons)
+{
+    polygons.RemoveAll();
+    if (!lines.PolygonsBuilt())
+        return polygons.BuildFromChains(lines) != FALSE;
+    try {
+        return polygons.BuildFromChains(lines, HasValues) != FALSE && AddLayerFaces(lines, polygons);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}

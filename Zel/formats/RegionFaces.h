@@ -1,0 +1,20 @@
+// The polygons a region export writes for a list of lines. A polygon
+// layer's closed lines are the edges of a planar graph: its polygons are the
+// graph's bounded faces, each once however its lines run or how often one is
+// stored, an island both a hole of the face round it and a face of its own.
+// Other closed lines are grouped as outer rings with the holes inside them.
+#ifndef ZEL_FORMATS_REGIONFACES_H
+#define ZEL_FORMATS_REGIONFACES_H
+
+#include "vector/ChainList.h"
+#include "vectorize/PolyChainList.h"
+
+// Fills polygons from lines. In a list that holds a polygon layer
+// (PolygonsBuilt) the closed lines without values are the layer's edges:
+// each face is written where the first line that bounds it stands, and the
+// lines that bound none (each part's outer boundary) count as outlines left
+// out. Other closed lines (all of them elsewhere) are grouped by
+// BuildFromChains. False when memory runs out or the engine fails.
+bool GroupRegionPolygons(const CChainList &lines, CPolyChainList &polygons);
+
+#endif

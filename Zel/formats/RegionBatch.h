@@ -7,6 +7,7 @@
 #define ZEL_FORMATS_REGIONBATCH_H
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -50,6 +51,17 @@ RegionsEnd EachValidRegion(size_t count,
                            const std::function<bool(size_t i, const CRegionRings *parts, const RegionTextPieces &text)> &write,
                            const CRegionRingOptions &options = {},
                            const std::function<RegionTextPieces(const CRegionRings &parts)> &format = {});
+
+// The points where a region's edges may cross (away from their vertices):
+// each such point costs the repair far more than a vertex, and a ring of a
+// few thousand random vertices crosses itself at millions.
+constexpr int64_t kRegionCrossingLimit = 50000;
+// Whether the edges of the rings (x, y pairs of closed rings) cross at no
+// more than limit points that are vertices of neither; it stops counting
+// past the limit.
+bool RegionCrossingsWithin(const std::vector<std::vector<double>> &rings, int64_t limit = kRegionCrossingLimit);
+// What the log says of a region that crosses itself too often.
+std::string RegionTooTangledMessage();
 
 // What the writers say when a region export was stopped.
 extern const char *const kRegionsStoppedMessage;

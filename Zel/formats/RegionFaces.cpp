@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/GeosLibrary.h"
+#include "formats/RegionBatch.h"
 
 namespace {
 
@@ -123,6 +124,16 @@ bool AddLayerFaces(const CChainList &list, CPolyChainList &polygons)
     for (const CChain *line : list)
         if (line && IsRingLine(*line) && !HasValues(*line))
             lines.push_back(line);
+    std::vector<std::vector<double>> xy;
+    for (const CChain *line : lines) {
+        std::vector<double> &ring = xy.emplace_back();
+        for (const CPointf &p : line->Points())
+            ring.insert(ring.end(), {p.x, p.y});
+    }
+    // Lines that cross too often for their faces to be had soon go out as
+    // rings, which the export then refuses with its reason.
+    if (!RegionCrossingsWithin(xy))
+        return polygons.BuildFromChains(list, [](const CChain &line) { return !HasValues(line); }) != FALSE;
     std::vector<std::vector<std::vector<CPointf>>> faces;
     if (lines.empty() || !FacesOf(lines, faces))
         return lines.empty();

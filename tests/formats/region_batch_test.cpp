@@ -4,6 +4,7 @@
 // fails, the person's) ends the run there.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "formats/GeosLibrary.h"
 #include "formats/RegionBatch.h"
 #include "platform/UiServices.h"
+#include "support/TestUi.h"
 
 namespace {
 
@@ -145,4 +147,47 @@ TEST(RegionBatch, ThePersonsStopEndsTheRunStopped)
         });
     EXPECT_EQ(end, RegionsEnd::Stopped);
     EXPECT_LT(writes, 30000u);
+}
+
+// The crossings of a region's edges away from their vertices, counted up to
+// a limit: a bow-tie crosses once, rings that touch at a vertex or share an
+// edge not at all, and a ring of 10,000 random vertices (millions of
+// crossings) is refused at once, with its reason, before any repair starts.
+TEST(RegionBatch, ARegionThatCrossesItselfTooOftenIsRefusedWithItsReason)
+{
+    const Rings bowTie{{0, 0, 10, 10, 10, 0, 0, 10, 0, 0}};
+    EXPECT_TRUE(RegionCrossingsWithin(bowTie, 1));
+    EXPECT_FALSE(RegionCrossingsWithin(bowTie, 0));
+    const Rings touching{{0, 0, 10, 0, 10, 10, 0, 0}, {10, 10, 20, 10, 20, 20, 10, 10}, {10, 0, 20, 0, 10, 10, 10, 0}};
+    EXPECT_TRUE(RegionCrossingsWithin(touching, 0));
+    // A square and a square's cross through it: 4 crossings, each counted once
+    // on a grid of several cells.
+    Rings cross{{0, 0, 100, 0, 100, 100, 0, 100, 0, 0}, {50, -10, 60, -10, 60, 110, 50, 110, 50, -10}};
+    for (int i = 0; i < 40; i++)
+        cross.push_back({200.0 + 3 * i, 0, 201.0 + 3 * i, 0, 201.0 + 3 * i, 1, 200.0 + 3 * i, 0});
+    EXPECT_TRUE(RegionCrossingsWithin(cross, 4));
+    EXPECT_FALSE(RegionCrossingsWithin(cross, 3));
+
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> at(0, 300);
+    Rings tangle(1);
+    for (int i = 0; i < 10000; i++)
+        tangle[0].insert(tangle[0].end(), {at(rng), at(rng)});
+    tangle[0].insert(tangle[0].end(), {tangle[0][0], tangle[0][1]});
+    EXPECT_FALSE(RegionCrossingsWithin(tangle));
+    if (!GeosContext())
+        GTEST_SKIP() << "GEOS cannot be opened";
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    size_t written = 0;
+    const RegionsEnd end = EachValidRegion(
+        1,
+        [&](size_t, Rings &out) {
+            out = tangle;
+            return RegionRingsFrom::Region;
+        },
+        [&](size_t, const CRegionRings *, const RegionTextPieces &) { return ++written, true; });
+    EXPECT_EQ(end, RegionsEnd::Stopped);
+    EXPECT_EQ(written, 0u);
+    EXPECT_NE(MessageText(ui).find("cross at more than"), std::string::npos) << MessageText(ui);
 }

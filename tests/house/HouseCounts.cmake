@@ -49,7 +49,7 @@ set(limits
   empty_edit_scopes 0
   list_public_members 8
   thread_files 0
-  region_code_lines 2570
+  region_code_lines 2660
 )
 
 # Each counter is checked first against the hand count of a small file

@@ -7,7 +7,9 @@
 
 #include "georef/CoordSystem.h"
 #include "georef/GeorefFiles.h"
+#include "platform/AsciiText.h"
 #include "platform/FilePath.h"
+#include "platform/TextFile.h"
 #include "platform/UiServices.h"
 
 BOOL CDocGeoref::LoadControlPointFile(const char *path)
@@ -36,6 +38,121 @@ BOOL CDocGeoref::LoadControlPointFile(const char *path)
     if (m_tfw.IsPresent())
         m_tfw.Reset();
     m_doc.Settings().controlPointPath = path;
+    return TRUE;
+}
+
+namespace {
+
+// The georeference files written beside a saved image, by kind; KML boxes
+// are read only.
+const char *const kCompanionCpt[] = {"cpt"};
+const char *const kCompanionTab[] = {"tab"};
+const char *const kCompanionWorld[] = {"tfw", "jgw", "bpw", "wld"};
+
+// The files of one kind beside an image: every name of the kind, each in
+// the case found on the disk (lower case first).
+template <size_t N> std::vector<std::string> CompanionsBeside(const std::string &imagePath, const char *const (&exts)[N])
+{
+    std::vector<std::string> found;
+    for (const char *ext : exts)
+        for (const std::string &e : {AsciiLower(ext), AsciiUpper(ext)}) {
+            const std::string candidate = WithExtension(imagePath, e.c_str());
+            if (CFilePath(candidate).Exists()) {
+                found.push_back(candidate);
+                break;
+            }
+        }
+    return found;
+}
+
+// The corners of a frame as control points, mapped by an affine transform.
+void AddMappedCorners(const double x[3], const double y[3], double left, double top, double right, double bottom,
+                      CControlPtList &points)
+{
+    for (const auto &p : {std::pair<double, double>{left, top}, {right, top}, {right, bottom}, {left, bottom}})
+        points.AddCopy(CControlPt(p.first, p.second, x[0] * p.first + x[1] * p.second + x[2],
+                                  y[0] * p.first + y[1] * p.second + y[2]));
+}
+
+bool IsUpperCaseExtension(const std::string &path)
+{
+    const std::string ext = CFilePath(path).Extension();
+    return !ext.empty() && ext == AsciiUpper(ext);
+}
+
+// The world file GDAL and our reader look for beside an image of this
+// name: ".tfw" for TIFF, ".jgw" for JPEG, ".wld" for other formats, and
+// ".wld" again when that is what the source had.
+std::string WorldFileExtensionFor(const std::string &imagePath, const std::string &sourceWorldFile)
+{
+    if (AsciiUpper(CFilePath(sourceWorldFile).Extension()) == ".WLD")
+        return "wld";
+    const std::string ext = AsciiUpper(CFilePath(imagePath).Extension());
+    if (ext == ".TIF" || ext == ".TIFF")
+        return "tfw";
+    if (ext == ".JPG" || ext == ".JPEG")
+        return "jgw";
+    return "wld";
+}
+
+} // namespace
+
+BOOL CDocGeoref::StageImageCompanions(SafeFileSet &set, const std::string &imagePath, const std::string &sourcePath,
+                                      bool frameChanged) const
+{
+    const bool elsewhere = CFilePath(imagePath).GetFullPath() != CFilePath(sourcePath).GetFullPath();
+    if ((!elsewhere && !frameChanged) || (m_controlPts.IsEmpty() && !m_tfw.IsPresent()))
+        return TRUE;
+    const CRasterImage &image = m_doc.Raster().Image();
+    // A world transform's points: the image's corners where it maps them.
+    CControlPtList corners;
+    double x[3], y[3];
+    if (m_tfw.IsPresent() && m_tfw.GetAffine(x, y, FALSE))
+        AddMappedCorners(x, y, 0, 0, image.width, image.height, corners);
+    const std::string imageName = CFilePath(imagePath).GetFileName();
+    const auto fail = [&](const std::string &path, const std::string &why) {
+        m_doc.Report("The image is not saved: " + CFilePath(path).GetFileName() + " beside it cannot describe it, " +
+                         why,
+                     MsgIcon::Error);
+        return FALSE;
+    };
+    // Where each kind goes: the files of the kind beside the new image, else
+    // (for another file) the source's kind under the new image's name.
+    const auto targets = [&](const std::vector<std::string> &beside, const std::vector<std::string> &source,
+                             bool world) {
+        if (!beside.empty() || !elsewhere || source.empty())
+            return beside;
+        std::string ext = world ? WorldFileExtensionFor(imagePath, source.front())
+                                : AsciiLower(CFilePath(source.front()).Extension().substr(1));
+        if (IsUpperCaseExtension(source.front()))
+            ext = AsciiUpper(ext);
+        return std::vector<std::string>{WithExtension(imagePath, ext.c_str())};
+    };
+    for (const std::string &path :
+         targets(CompanionsBeside(imagePath, kCompanionCpt), CompanionsBeside(sourcePath, kCompanionCpt), false)) {
+        TextFileWriter file(set.Add(path));
+        (m_controlPts.IsEmpty() ? corners : m_controlPts).WriteCptFile(file);
+    }
+    for (const std::string &path :
+         targets(CompanionsBeside(imagePath, kCompanionTab), CompanionsBeside(sourcePath, kCompanionTab), false)) {
+        const CControlPtList &points = m_controlPts.GetCount() >= 3 || corners.IsEmpty() ? m_controlPts : corners;
+        TextFileWriter file(set.Add(path));
+        if (!points.WriteTabFile(file, imageName.c_str(), TableCoordSys(*this)))
+            return fail(path, "as its control points do not span the image.");
+    }
+    for (const std::string &path :
+         targets(CompanionsBeside(imagePath, kCompanionWorld), CompanionsBeside(sourcePath, kCompanionWorld), true)) {
+        TextFileWriter file(set.Add(path));
+        if (m_controlPts.GetCount() >= 3) {
+            if (!m_controlPts.WriteWorldFileFromFit(file))
+                return fail(path, "as no affine transform fits its control points.");
+        } else if (m_tfw.IsPresent()) {
+            m_tfw.WriteWorldFile(file);
+        } else {
+            return fail(path, FormatC("as a world file needs 3 or more control points and the sheet has %d.",
+                                      m_controlPts.GetCount()));
+        }
+    }
     return TRUE;
 }
 
@@ -87,10 +204,12 @@ BOOL CDocGeoref::LoadFile(GeorefFileKind kind, const char *path)
     return FALSE;
 }
 
-BOOL CDocGeoref::SaveControlPointFile(const char *path)
+BOOL CDocGeoref::SaveControlPointFile(const char *chosen)
 {
-    if (!m_doc.SaveImageFirst("the control points"))
+    std::string target = chosen ? chosen : "";
+    if (!m_doc.SaveImageFirst("the control points", CZelDoc::ImageFit::Frame, &target))
         return FALSE;
+    const char *path = target.c_str();
     // A georeference read from a world file or a GeoTIFF has no points of
     // its own: the workspace's corners, mapped by its transform, carry it.
     CControlPtList corners;
@@ -102,9 +221,7 @@ BOOL CDocGeoref::SaveControlPointFile(const char *path)
             return FALSE;
         }
         const RECT &ws = m_doc.Workspace();
-        for (const POINT &p : {POINT{ws.left, ws.top}, POINT{ws.right, ws.top}, POINT{ws.right, ws.bottom},
-                               POINT{ws.left, ws.bottom}})
-            corners.AddCopy(CControlPt(p.x, p.y, x[0] * p.x + x[1] * p.y + x[2], y[0] * p.x + y[1] * p.y + y[2]));
+        AddMappedCorners(x, y, ws.left, ws.top, ws.right, ws.bottom, corners);
         points = &corners;
     }
     if (!points->WriteCptFile(path)) {

@@ -94,9 +94,8 @@ void RunSaveControlPointsCommand(CZelDoc &doc)
         return;
     path = ExistingPathOfAnyCase(WithDefaultExtension(path, "cpt"));
     CBusyCursor busy;
-    // The document reports a failure itself.
-    if (doc.Georef().SaveControlPointFile(path.c_str()))
-        doc.Settings().controlPointPath = path;
+    // The document reports a failure itself, and keeps the path it wrote.
+    doc.Georef().SaveControlPointFile(path.c_str());
 }
 
 void RunSaveWorldFileCommand(CZelDoc &doc)
@@ -107,7 +106,7 @@ void RunSaveWorldFileCommand(CZelDoc &doc)
     // A file there in another case ("scan.tfw") is replaced, not doubled.
     path = ExistingPathOfAnyCase(WithDefaultExtension(path, "TFW"));
     const bool tab = GeorefKindOfPath(path) == GeorefFileKind::Table;
-    if (!doc.SaveImageFirst(tab ? "the raster table" : "the world file"))
+    if (!doc.SaveImageFirst(tab ? "the raster table" : "the world file", CZelDoc::ImageFit::Frame, &path))
         return;
     if (doc.Georef().ControlPoints().GetCount() >= 3) {
         const std::string imageName = CFilePath(doc.Settings().imagePath).GetFileName();

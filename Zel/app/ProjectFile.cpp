@@ -638,12 +638,14 @@ std::string CoordinateSystemAt(const std::string &target)
                     "not saved over it. Save the project under another name.";
 }
 
-// A chosen name without extension gets ".prj", so that it opens as a project.
+// A chosen name without extension gets ".PRJ", so that it opens as a
+// project; in upper case, as the batch run names projects, so that it is
+// never the ".prj" of a shapefile or grid of the same name.
 std::string WithProjectExtension(const std::string &path)
 {
     CFilePath p(path);
     if (p.Extension().empty())
-        p.SetExtension("prj");
+        p.SetExtension("PRJ");
     return p.GetFullPath();
 }
 
@@ -795,7 +797,7 @@ BOOL CDocProject::SaveProject(const char *path)
     }
     // The project names the image file: never the moved lines and
     // georeference beside the pixels as they were.
-    if (!m_doc.SaveImageFirst("the project"))
+    if (!m_doc.SaveImageFirst("the project", CZelDoc::ImageFit::Pixels))
         return FALSE;
     CBusyCursor busy;
     // The file names itself as the project, so the path is set before
@@ -851,7 +853,7 @@ BOOL CDocProject::AskSaveProject()
     std::string proposal = "*.prj";
     if (m_doc.Raster().HasImage()) {
         CFilePath p(m_doc.Settings().imagePath);
-        p.SetExtension("prj");
+        p.SetExtension("PRJ");
         proposal = p.GetFullPath();
     }
     const std::string chosen = Ui().ChooseSaveFile("Save Project", kProjectFilter, proposal);
@@ -863,7 +865,7 @@ BOOL CDocProject::AskSaveProject()
 BOOL CDocProject::SaveProjectCommand()
 {
     // Asked once, before the name: declining saves nothing at all.
-    if (!m_doc.SaveImageFirst("the project"))
+    if (!m_doc.SaveImageFirst("the project", CZelDoc::ImageFit::Pixels))
         return FALSE;
     if (m_doc.Settings().projectPath.empty() || !IsRegularFile(m_doc.Settings().projectPath))
         return SaveProjectAsCommand();
@@ -875,7 +877,7 @@ BOOL CDocProject::SaveProjectCommand()
 
 BOOL CDocProject::SaveProjectAsCommand()
 {
-    if (!m_doc.SaveImageFirst("the project"))
+    if (!m_doc.SaveImageFirst("the project", CZelDoc::ImageFit::Pixels))
         return FALSE;
     std::string proposal = m_doc.Settings().projectPath;
     if (proposal.empty() && m_doc.Raster().HasImage())

@@ -260,12 +260,14 @@ BOOL ResampleImage(CZelDoc &doc, const ScriptLine &l)
 // The image in the format its name's extension says, as File > Save
 // Image As tells them apart (never TIFF bytes under another format's
 // name); TIFF with the script's own compression: CCITT G4 for 1-bit
-// images, none for the others.
-BOOL WriteScriptImage(const std::string &path, const CRasterImage &image)
+// images, none for the others. Staged into the set that places it with
+// its georeference files.
+bool WriteScriptImage(const std::string &path, const CRasterImage &image, SafeFileSet &set)
 {
     if (ImageSaveFormatFor(path.c_str()) != ImageSaveFormat::Tiff)
-        return SaveImageFile(path.c_str(), image, CImageFileReporter()) == 1;
-    return WriteTiffImage(path.c_str(), &image, image.IsBilevel() ? TIFF_COMPRESS_CCITT_G4 : TIFF_COMPRESS_NONE) == 1;
+        return SaveImageFile(path.c_str(), image, CImageFileReporter(), &set) == 1;
+    return WriteTiffImage(path.c_str(), &image, image.IsBilevel() ? TIFF_COMPRESS_CCITT_G4 : TIFF_COMPRESS_NONE,
+                          &set) == 1;
 }
 
 BOOL SaveImage(CZelDoc &doc, const ScriptLine &l)
@@ -277,7 +279,9 @@ BOOL SaveImage(CZelDoc &doc, const ScriptLine &l)
     if (Found(l.upper, "OVERWRITE"))
         return SaveImageOverItsFile(doc, WriteScriptImage);
     const CFilePath source(doc.Settings().imagePath);
-    return WriteScriptImage(source.GetDriveDir() + source.Title() + "_0.tif", doc.Raster().Image());
+    const std::string copy = source.GetDriveDir() + source.Title() + "_0.tif";
+    return doc.WriteImageAndGeoreference(
+        copy, [&](SafeFileSet &set) { return WriteScriptImage(copy, doc.Raster().Image(), set); });
 }
 
 BOOL SaveWorldFile(CZelDoc &doc, const ScriptLine &l)

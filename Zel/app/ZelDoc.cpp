@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/FilePath.h"
+#include "platform/SafeFile.h"
 #include "platform/UiHelpers.h"
 #include "georef/CoordSystem.h"
 #include "georef/GeoTiffGeoref.h"
@@ -185,7 +186,9 @@ BOOL CZelDoc::OnSaveDocument(const char *path)
     int ok;
     {
         CBusyCursor busy;
-        ok = SaveImageFile(path, m_raster.Image(), Reporter());
+        ok = WriteImageAndGeoreference(path ? path : "", [&](SafeFileSet &set) {
+            return SaveImageFile(path, m_raster.Image(), Reporter(), &set) == 1;
+        });
     }
     if (!ok)
         return FALSE;
@@ -222,20 +225,50 @@ BOOL CZelDoc::SaveImageAsChosen()
     return FALSE;
 }
 
-BOOL CZelDoc::SaveImageFirst(const std::string &what)
+BOOL CZelDoc::SaveImageFirst(const std::string &what, ImageFit fit, std::string *besideImage)
 {
-    if (!m_imageFrameChanged || !m_raster.HasImage() || m_settings.imagePath.empty())
+    const bool unsaved = m_imageFrameChanged || (fit == ImageFit::Pixels && m_imageModified);
+    if (!unsaved || !m_raster.HasImage() || m_settings.imagePath.empty())
         return TRUE;
-    const std::string why = "The image " + CFilePath(m_settings.imagePath).GetFileName() +
-                            " was turned, flipped, cropped or resized and is not saved: its file holds the image as "
-                            "it was, which " + what + " would not fit.";
+    const std::string name = CFilePath(m_settings.imagePath).GetFileName();
+    const std::string why =
+        m_imageFrameChanged ? "The image " + name +
+                                  " was turned, flipped, cropped or resized and is not saved: its file holds the "
+                                  "image as it was, which " + what + " would not fit."
+                            : "The image " + name + " was changed and is not saved: its file holds the pixels as "
+                                                    "they were, and " + what + " names that file for its pixels.";
     if (m_quiet) {
         Report(why + " Save the image first (SaveImage OVERWRITE).", MsgIcon::Error);
         return FALSE;
     }
     if (Ui().AskYesNo(why + " Save the image first?", Answer::Yes) != Answer::Yes)
         return FALSE;
-    return SaveImageAsChosen();
+    const std::string before = m_settings.imagePath;
+    if (!SaveImageAsChosen())
+        return FALSE;
+    // What was to go beside the old file goes beside the new one: the old
+    // file's companions describe the old file.
+    if (besideImage && m_settings.imagePath != before &&
+        WithExtension(*besideImage, "") == WithExtension(before, ""))
+        *besideImage = WithExtension(m_settings.imagePath, "") + CFilePath(*besideImage).Extension();
+    return TRUE;
+}
+
+BOOL CZelDoc::WriteImageAndGeoreference(const std::string &path, const std::function<bool(SafeFileSet &)> &stage)
+{
+    ForgetFileError();
+    SafeFileSet set;
+    if (path.empty() || !stage(set))
+        return FALSE;
+    if (!m_georef.StageImageCompanions(set, path, m_settings.imagePath, m_imageFrameChanged != FALSE))
+        return FALSE;
+    if (!set.Commit()) {
+        Report(WriteFailureMessage("The image " + CFilePath(path).GetFileName() +
+                                   " and its georeference files could not be written; the files are as they were."),
+               MsgIcon::Error);
+        return FALSE;
+    }
+    return TRUE;
 }
 
 void CZelDoc::SetImageModified(BOOL flag)

@@ -7,6 +7,7 @@
 #ifndef ZEL_APP_ZELDOC_H
 #define ZEL_APP_ZELDOC_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ enum class ConvertResult;
 // What the application shell offers the document, when there is one: the
 // layer box of the tool bar and the 3-D view's drape. Batch runs and tests
 // leave the hooks empty.
+class SafeFileSet;
+
 struct CDocumentHooks {
     void (*updateLayerBox)(CZelDoc *doc) = nullptr;
     void (*detachFrom3DView)(CZelDoc *doc) = nullptr;
@@ -196,10 +199,21 @@ public:
     // holds. While those were turned, flipped, transposed, cropped,
     // resampled or warped and not yet saved, the image's file still holds
     // them as they were, and such a file would not fit it: the image is
-    // saved first. The desktop asks, naming the image and what is to be
-    // written (what, e.g. "the project"); a quiet document refuses with the
-    // reason. TRUE when the file may be written.
-    BOOL SaveImageFirst(const std::string &what);
+    // saved first. A project, which names the image's file for its pixels,
+    // needs any change of them saved (ImageFit::Pixels: edits, filters,
+    // conversions too). The desktop asks, naming the image and what is to
+    // be written (what, e.g. "the project"); a quiet document refuses with
+    // the reason. When the image is then saved under another name, a
+    // besideImage path named after the old image file (its world file,
+    // say) is renamed after the new one, so that the old file's companions
+    // stay as they are. TRUE when the file may be written.
+    enum class ImageFit { Frame, Pixels };
+    BOOL SaveImageFirst(const std::string &what, ImageFit fit = ImageFit::Frame, std::string *besideImage = nullptr);
+    // The document's image written to path together with the georeference
+    // files that describe it there (CDocGeoref::StageImageCompanions): stage
+    // puts the image into the set as its first member (true when it did).
+    // Both are placed, or neither (the reason shown): FALSE then.
+    BOOL WriteImageAndGeoreference(const std::string &path, const std::function<bool(SafeFileSet &)> &stage);
     // Image pixels, right and bottom inclusive (SetWorkspaceRect and
     // UpdateWorkspaceRect change it).
     const RECT &Workspace() const { return m_workspace; }
@@ -395,7 +409,10 @@ BOOL TakeUpRecoveredWork(CZelDoc &doc, const std::string &project, const std::st
 // when write failed.
 template <class Write> BOOL SaveImageOverItsFile(CZelDoc &doc, Write &&write)
 {
-    if (doc.Settings().imagePath.empty() || !write(doc.Settings().imagePath, doc.Raster().Image()))
+    const std::string path = doc.Settings().imagePath;
+    if (path.empty() || !doc.WriteImageAndGeoreference(path, [&](SafeFileSet &set) {
+            return write(path, doc.Raster().Image(), set);
+        }))
         return FALSE;
     doc.SetImageModified(FALSE);
     return TRUE;

@@ -45,11 +45,27 @@ PrjKind KindAt(const std::string &prjPath)
     return LooksLikeProjectionText(std::string(head, n)) ? PrjKind::Projection : PrjKind::Other;
 }
 
+// The data's name with the extension in both cases, GDAL's order: the
+// lower case first, which is the one written.
+std::pair<std::string, std::string> ProjectionNames(const std::string &path)
+{
+    const std::string sibling = ShapefileSiblingPath(path, "prj");
+    const std::string stem = sibling.substr(0, sibling.size() - 3);
+    return {stem + "prj", stem + "PRJ"};
+}
+
 } // namespace
 
 void StageProjectionBeside(SafeFileSet &set, const std::string &path, const std::string &wkt)
 {
-    const std::string prjPath = ShapefileSiblingPath(path, "prj");
+    // Always the lower-case name, whatever the case of the data's own
+    // extension: GDAL reads it beside "S.SHP" too, and a project, which
+    // is named "S.PRJ", never stands in its way.
+    const auto [prjPath, otherCase] = ProjectionNames(path);
+    // A coordinate system an earlier export left under the upper-case name
+    // goes with the set, which names its own; a project there stays.
+    if (KindAt(otherCase) == PrjKind::Projection)
+        set.Remove(otherCase);
     const PrjKind kind = KindAt(prjPath);
     if (kind == PrjKind::Other) {
         // Never the file without the .prj that names its coordinate system:
@@ -87,20 +103,22 @@ std::string ReadProjectionBeside(const std::string &path)
 {
     // The longest ESRI definitions run to a few kilobytes.
     constexpr size_t kLongest = 64 * 1024;
-    const std::string sibling = ShapefileSiblingPath(path, "prj");
-    const std::string stem = sibling.substr(0, sibling.size() - 3);
-    for (const std::string &prjPath : {sibling, stem + "prj", stem + "PRJ"}) {
+    // A project under one of the names (or anything else that is no
+    // coordinate system) is passed over for the other.
+    const auto [lower, upper] = ProjectionNames(path);
+    for (const std::string &prjPath : {lower, upper}) {
         FilePtr fp(OpenRegularFile(prjPath));
         if (!fp)
             continue;
         std::string text(kLongest + 1, '\0');
         const size_t n = std::fread(&text[0], 1, text.size(), fp.get());
         if (std::ferror(fp.get()) || n > kLongest)
-            return "";
+            continue;
         text.resize(n);
         if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
             text.erase(0, 3);
-        return LooksLikeProjectionText(text) ? text : "";
+        if (!text.empty() && LooksLikeProjectionText(text))
+            return text;
     }
     return "";
 }

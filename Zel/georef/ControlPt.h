@@ -35,6 +35,8 @@ using ImageToClientFn = std::function<CPointf(const CPointf &)>;
 void ApplyTransformRecord(const double *xCoef, const double *yCoef, int type, double x, double y, double *outX,
                           double *outY);
 
+class TextFileWriter;
+
 class CControlPt : public CObject {
     DECLARE_SERIAL(CControlPt)
 
@@ -186,6 +188,8 @@ public:
     BOOL ReadCptFile(const char *path);
     // Every point, one a line, no line end after the last.
     BOOL WriteCptFile(const char *path) const;
+    // The same into a file being written (a member of a file set).
+    BOOL WriteCptFile(TextFileWriter &file) const;
     // Raster table: each line with "(x,y) (col,row)" adds a point (map x, y;
     // pixel col, row); a line naming "Bound" is passed over; another line
     // with "CoordSys" is copied whole into coordSys, which keeps its value
@@ -201,9 +205,12 @@ public:
     // empty. FALSE, with the reason shown, when every point lies on one
     // line, in the image or on the map: such a table places no image.
     BOOL WriteTabFile(const char *path, const char *imageName, const std::string &coordSys = std::string()) const;
+    // The same into a file being written; nothing is written when FALSE.
+    BOOL WriteTabFile(TextFileWriter &file, const char *imageName, const std::string &coordSys) const;
     // A world file of the affine fit of all points; FALSE with "Error
     // calculating transformation parameters." when the fit fails.
     BOOL WriteWorldFileFromFit(const char *path) const;
+    BOOL WriteWorldFileFromFit(TextFileWriter &file) const;
     // WriteTabFile with tab, else WriteWorldFileFromFit.
     BOOL SaveGeoreferenceFile(const char *path, const char *imageName, BOOL tab,
                               const std::string &coordSys = std::string()) const;

@@ -54,18 +54,23 @@ void HalfPixel(const CTfw &t, double *dx, double *dy)
     *dy = 0.5 * (t.m_D + t.m_E);
 }
 
-BOOL WriteWorldLines(const char *path, const CTfw &t)
+void WriteWorldLines(TextFileWriter &file, const CTfw &t)
+{
+    double dx, dy;
+    HalfPixel(t, &dx, &dy);
+    for (double v : {t.m_A, t.m_D, t.m_B, t.m_E, t.m_C + dx, t.m_F + dy})
+        file.WriteLine(RoundTripNumber(v));
+}
+
+// A file of its own at path with what write puts into it; FALSE when
+// write finds nothing it may write (the file is then not touched) or the
+// file cannot be written.
+template <class Write> BOOL WriteTextFile(const char *path, Write &&write)
 {
     if (!path)
         return FALSE;
-    double dx, dy;
-    HalfPixel(t, &dx, &dy);
     TextFileWriter file(path);
-    if (!file.IsOpen())
-        return FALSE;
-    for (double v : {t.m_A, t.m_D, t.m_B, t.m_E, t.m_C + dx, t.m_F + dy})
-        file.WriteLine(RoundTripNumber(v));
-    return file.Close() ? TRUE : FALSE;
+    return file.IsOpen() && write(file) && file.Close() ? TRUE : FALSE;
 }
 
 // The first word of a world-file line as a finite number. Programs set to a
@@ -236,11 +241,11 @@ BOOL CControlPtList::ReadCptFile(const char *path)
 
 BOOL CControlPtList::WriteCptFile(const char *path) const
 {
-    if (!path)
-        return FALSE;
-    TextFileWriter file(path);
-    if (!file.IsOpen())
-        return FALSE;
+    return WriteTextFile(path, [this](TextFileWriter &file) { return WriteCptFile(file); });
+}
+
+BOOL CControlPtList::WriteCptFile(TextFileWriter &file) const
+{
     std::string text;
     for (const CControlPt *p : m_points) {
         if (!text.empty())
@@ -248,7 +253,7 @@ BOOL CControlPtList::WriteCptFile(const char *path) const
         text += p->WriteLine();
     }
     file.Write(text);
-    return file.Close() ? TRUE : FALSE;
+    return TRUE;
 }
 
 // --- Raster tables ---
@@ -298,8 +303,11 @@ BOOL CControlPtList::ReadTabFile(const char *path, std::string &coordSys, bool *
 
 BOOL CControlPtList::WriteTabFile(const char *path, const char *imageName, const std::string &coordSys) const
 {
-    if (!path)
-        return FALSE;
+    return WriteTextFile(path, [&](TextFileWriter &file) { return WriteTabFile(file, imageName, coordSys); });
+}
+
+BOOL CControlPtList::WriteTabFile(TextFileWriter &file, const char *imageName, const std::string &coordSys) const
+{
     // A reader fits the image from exactly three points: they must span
     // the sheet, not follow one row or column of a grid.
     std::vector<size_t> written;
@@ -319,9 +327,6 @@ BOOL CControlPtList::WriteTabFile(const char *path, const char *imageName, const
             return FALSE;
         }
     }
-    TextFileWriter file(path);
-    if (!file.IsOpen())
-        return FALSE;
     std::string text = "!table\n!version 300\n!charset WindowsLatin1\n\nDefinition Table\n";
     text += "File \"" + std::string(imageName ? imageName : "") + "\"\n";
     text += "Type \"RASTER\"\n";
@@ -336,12 +341,17 @@ BOOL CControlPtList::WriteTabFile(const char *path, const char *imageName, const
     text += clause + "\n";
     text += "Units \"" + TableUnits(clause) + "\"\n";
     file.Write(text);
-    return file.Close() ? TRUE : FALSE;
+    return TRUE;
 }
 
 // --- World files ---
 
 BOOL CControlPtList::WriteWorldFileFromFit(const char *path) const
+{
+    return WriteTextFile(path, [this](TextFileWriter &file) { return WriteWorldFileFromFit(file); });
+}
+
+BOOL CControlPtList::WriteWorldFileFromFit(TextFileWriter &file) const
 {
     double x[4], y[4];
     if (!FitTransform(x, y, kTransformAffine, FALSE) || !AllFinite({x[0], x[1], x[2], y[0], y[1], y[2]})) {
@@ -350,7 +360,8 @@ BOOL CControlPtList::WriteWorldFileFromFit(const char *path) const
     }
     CTfw fit;
     fit.Set(x[0], x[1], x[2], y[0], y[1], y[2]);
-    return WriteWorldLines(path, fit);
+    WriteWorldLines(file, fit);
+    return TRUE;
 }
 
 BOOL CControlPtList::SaveGeoreferenceFile(const char *path, const char *imageName, BOOL tab,
@@ -398,7 +409,15 @@ BOOL CTfw::ReadWorldFile(const char *path, std::string *why)
 
 BOOL CTfw::WriteWorldFile(const char *path) const
 {
-    return WriteWorldLines(path, *this);
+    return WriteTextFile(path, [this](TextFileWriter &file) {
+        WriteWorldLines(file, *this);
+        return true;
+    });
+}
+
+void CTfw::WriteWorldFile(TextFileWriter &file) const
+{
+    WriteWorldLines(file, *this);
 }
 
 // --- KML ---

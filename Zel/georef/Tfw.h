@@ -87,6 +87,8 @@ public:
     BOOL ReadWorldFile(const char *path, std::string *why = nullptr);
     // The transform as it is, in the same form; FALSE when it cannot be written.
     BOOL WriteWorldFile(const char *path) const;
+    // The same into a file being written (a member of a file set).
+    void WriteWorldFile(class TextFileWriter &file) const;
 
     // The type as a 32-bit integer, then A, B, C and D, E, F as doubles.
     // Loading leaves the modified flag alone.

@@ -215,7 +215,7 @@ std::string ImageSaveFormatRefusal(const char *path)
            (path ? path : "") + " has none of these extensions.";
 }
 
-int SaveImageFile(const char *path, const CRasterImage &image, const CImageFileReporter &reporter)
+int SaveImageFile(const char *path, const CRasterImage &image, const CImageFileReporter &reporter, SafeFileSet *set)
 {
     if (!path)
         return 0;
@@ -235,7 +235,7 @@ int SaveImageFile(const char *path, const CRasterImage &image, const CImageFileR
         int r;
         {
             CBusyCursor busy;
-            r = WriteJpegImage(path, 50, &image);
+            r = WriteJpegImage(path, 50, &image, set);
         }
         if (r == JPEG_CANNOT_OPEN)
             reporter.Message("can't open file", MsgIcon::None);
@@ -249,7 +249,7 @@ int SaveImageFile(const char *path, const CRasterImage &image, const CImageFileR
         int r;
         {
             CBusyCursor busy;
-            r = WritePngImage(path, &image);
+            r = WritePngImage(path, &image, set);
         }
         if (r != 1) {
             reporter.Message("Error saving image to PNG format.", MsgIcon::Error);
@@ -260,7 +260,7 @@ int SaveImageFile(const char *path, const CRasterImage &image, const CImageFileR
     int r;
     {
         CBusyCursor busy;
-        r = WriteTiffImage(path, &image, TiffCompressionFor(image));
+        r = WriteTiffImage(path, &image, TiffCompressionFor(image), set);
     }
     if (r != 1) {
         reporter.Message("Error saving file", MsgIcon::Warning);

@@ -15,6 +15,8 @@
 #include "platform/UiServices.h"
 #include "raster/RasterImage.h"
 
+class SafeFileSet;
+
 // Codes of GetImageFileType. 8 is not used; RLC files have no code (they are
 // recognised by name).
 enum ImageFileType {
@@ -107,9 +109,10 @@ std::string ImageSaveFormatRefusal(const char *path);
 // at quality 50 (grey and RGB only), PNG, or TIFF with TiffCompressionFor;
 // any other extension is refused with ImageSaveFormatRefusal. Shows the
 // format's message on failure. 1 saved, 0 not; a failed save leaves an
-// existing file as it was.
+// existing file as it was. With a set, the file is staged as its next
+// member and placed when the caller commits the set.
 int SaveImageFile(const char *path, const CRasterImage &image,
-                  const CImageFileReporter &reporter = CImageFileReporter());
+                  const CImageFileReporter &reporter = CImageFileReporter(), SafeFileSet *set = nullptr);
 
 // ---- Shared by the readers ----
 

@@ -256,13 +256,14 @@ int ReadJpegImage(const char *path, CRasterImage *image)
     return result;
 }
 
-int WriteJpegImage(const char *path, int quality, const CRasterImage *image)
+int WriteJpegImage(const char *path, int quality, const CRasterImage *image, SafeFileSet *set)
 {
     if (!path || !image || !(image->IsGrey() || image->IsRGB()) || image->width <= 0 || image->height <= 0)
         return JPEG_FAILED;
     if (!Jpeg().jpeg_std_error)
         return JPEG_FAILED;
-    SafeFileWriter out(path);
+    std::unique_ptr<SafeFileWriter> own;
+    SafeFileWriter &out = set ? set->Add(path) : *(own = std::make_unique<SafeFileWriter>(path));
     if (!out.IsOpen())
         return JPEG_CANNOT_OPEN;
     JpegWriteJob job;
@@ -272,9 +273,11 @@ int WriteJpegImage(const char *path, int quality, const CRasterImage *image)
     job.invert = image->planes == 1 && image->kind == RI_KIND_WHITE_IS_ZERO;
     const int result = WriteJpegGuarded(&job);
     std::free(job.row);
-    if (result != JPEG_OK)
+    if (result != JPEG_OK) {
+        out.Abandon();
         return JPEG_FAILED;
-    return out.Commit() ? JPEG_OK : JPEG_FAILED;
+    }
+    return set || out.Commit() ? JPEG_OK : JPEG_FAILED;
 }
 
 namespace {

@@ -5,6 +5,8 @@
 
 #include "raster/RasterImage.h"
 
+class SafeFileSet;
+
 // Results of ReadJpegImage and WriteJpegImage; the caller shows the message
 // of a negative one.
 enum JpegResult {
@@ -22,6 +24,7 @@ int ReadJpegImage(const char *path, CRasterImage *image);
 // baseline tables) through a temporary file renamed into place. A kind-0
 // grey image (0 is white) is written inverted so that it looks the same.
 // Other records give JPEG_FAILED without creating a file.
-int WriteJpegImage(const char *path, int quality, const CRasterImage *image);
+// With a set, staged as its next member (placed when the caller commits it).
+int WriteJpegImage(const char *path, int quality, const CRasterImage *image, SafeFileSet *set = nullptr);
 
 #endif

@@ -334,7 +334,7 @@ int ReadPngImage(const char *path, CRasterImage *image)
     return result;
 }
 
-int WritePngImage(const char *path, const CRasterImage *image)
+int WritePngImage(const char *path, const CRasterImage *image, SafeFileSet *set)
 {
     if (!path || !image || !image->pixels || image->width <= 0 || image->height <= 0 || image->GetBlockBytes() < 0)
         return 0;
@@ -359,15 +359,18 @@ int WritePngImage(const char *path, const CRasterImage *image)
     } else {
         return 0;
     }
-    SafeFileWriter out(path);
+    std::unique_ptr<SafeFileWriter> own;
+    SafeFileWriter &out = set ? set->Add(path) : *(own = std::make_unique<SafeFileWriter>(path));
     if (!out.IsOpen())
         return 0;
     job.fp = out.Stream();
     const int result = WritePngGuarded(&job);
     std::free(job.row);
-    if (!result)
+    if (!result) {
+        out.Abandon();
         return 0;
-    return out.Commit() ? 1 : 0;
+    }
+    return set || out.Commit() ? 1 : 0;
 }
 
 namespace {

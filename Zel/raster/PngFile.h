@@ -5,6 +5,8 @@
 
 #include "raster/RasterImage.h"
 
+class SafeFileSet;
+
 // Results of ReadPngImage; the caller shows the message of a negative one.
 enum PngReadResult {
     PNG_READ_FAILED = 0,
@@ -19,7 +21,8 @@ int ReadPngImage(const char *path, CRasterImage *image);
 // Writes an RGB, palette, grey, classified, 1-bit or 16-bit grey record as
 // PNG through a temporary file renamed into place. A kind-0 image (0 is
 // white) is written inverted so that it looks the same. 1 written, 0 failed
-// or refused; shows nothing.
-int WritePngImage(const char *path, const CRasterImage *image);
+// or refused; shows nothing. With a set, staged as its next member (placed
+// when the caller commits the set).
+int WritePngImage(const char *path, const CRasterImage *image, SafeFileSet *set = nullptr);
 
 #endif

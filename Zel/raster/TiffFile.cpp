@@ -862,7 +862,7 @@ int WriteTiffTo(TIFF *tif, const CRasterImage &img, int compression)
 
 } // namespace
 
-int WriteTiffImage(const char *path, const CRasterImage *image, int compression)
+int WriteTiffImage(const char *path, const CRasterImage *image, int compression, SafeFileSet *set)
 {
     if (!path || !image || !image->pixels)
         return 0;
@@ -875,7 +875,8 @@ int WriteTiffImage(const char *path, const CRasterImage *image, int compression)
         compression = TIFF_COMPRESS_NONE;
     if (!PrepareTiff())
         return 0;
-    SafeFileWriter out(path);
+    std::unique_ptr<SafeFileWriter> own;
+    SafeFileWriter &out = set ? set->Add(path) : *(own = std::make_unique<SafeFileWriter>(path));
     if (!out.IsOpen())
         return 0;
     // libtiff writes through its own descriptor, a duplicate of the
@@ -900,7 +901,7 @@ int WriteTiffImage(const char *path, const CRasterImage *image, int compression)
         out.Fail();
         return 0;
     }
-    return out.Commit() ? 1 : 0;
+    return set || out.Commit() ? 1 : 0;
 }
 
 namespace {

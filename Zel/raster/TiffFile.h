@@ -9,6 +9,8 @@
 
 #include "raster/RasterImage.h"
 
+class SafeFileSet;
+
 // Result codes of ReadTiffImage; the caller turns them into messages.
 enum TiffReadResult {
     TIFF_READ_OK = 0,
@@ -40,6 +42,8 @@ std::string TiffReadFailure();
 // Writes the record as TIFF, with its GeoTIFF fields as GeoTIFF tags and
 // keys, through a temporary file renamed into place. compression 0 means
 // none. 1 written, 0 failed (no message; an existing file stays as it was).
-int WriteTiffImage(const char *path, const CRasterImage *image, int compression);
+// With a set, the file is staged as its next member instead, placed when
+// the caller commits the set.
+int WriteTiffImage(const char *path, const CRasterImage *image, int compression, SafeFileSet *set = nullptr);
 
 #endif

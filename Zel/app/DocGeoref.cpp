@@ -97,21 +97,23 @@ std::string WorldFileExtensionFor(const std::string &imagePath, const std::strin
 
 } // namespace
 
-BOOL CDocGeoref::StageImageCompanions(SafeFileSet &set, const std::string &imagePath, const std::string &sourcePath,
-                                      bool frameChanged) const
+BOOL StageImageCompanions(const CZelDoc &doc, SafeFileSet &set, const std::string &imagePath,
+                          const std::string &sourcePath, bool rewrite)
 {
+    const CControlPtList &controlPoints = doc.Georef().ControlPoints();
+    const CTfw &world = doc.Georef().WorldFile();
     const bool elsewhere = CFilePath(imagePath).GetFullPath() != CFilePath(sourcePath).GetFullPath();
-    if ((!elsewhere && !frameChanged) || (m_controlPts.IsEmpty() && !m_tfw.IsPresent()))
+    if ((!elsewhere && !rewrite) || (controlPoints.IsEmpty() && !world.IsPresent()))
         return TRUE;
-    const CRasterImage &image = m_doc.Raster().Image();
+    const CRasterImage &image = doc.Raster().Image();
     // A world transform's points: the image's corners where it maps them.
     CControlPtList corners;
     double x[3], y[3];
-    if (m_tfw.IsPresent() && m_tfw.GetAffine(x, y, FALSE))
+    if (world.IsPresent() && world.GetAffine(x, y, FALSE))
         AddMappedCorners(x, y, 0, 0, image.width, image.height, corners);
     const std::string imageName = CFilePath(imagePath).GetFileName();
     const auto fail = [&](const std::string &path, const std::string &why) {
-        m_doc.Report("The image is not saved: " + CFilePath(path).GetFileName() + " beside it cannot describe it, " +
+        doc.Report("The image is not saved: " + CFilePath(path).GetFileName() + " beside it cannot describe it, " +
                          why,
                      MsgIcon::Error);
         return FALSE;
@@ -131,26 +133,26 @@ BOOL CDocGeoref::StageImageCompanions(SafeFileSet &set, const std::string &image
     for (const std::string &path :
          targets(CompanionsBeside(imagePath, kCompanionCpt), CompanionsBeside(sourcePath, kCompanionCpt), false)) {
         TextFileWriter file(set.Add(path));
-        (m_controlPts.IsEmpty() ? corners : m_controlPts).WriteCptFile(file);
+        (controlPoints.IsEmpty() ? corners : controlPoints).WriteCptFile(file);
     }
     for (const std::string &path :
          targets(CompanionsBeside(imagePath, kCompanionTab), CompanionsBeside(sourcePath, kCompanionTab), false)) {
-        const CControlPtList &points = m_controlPts.GetCount() >= 3 || corners.IsEmpty() ? m_controlPts : corners;
+        const CControlPtList &points = controlPoints.GetCount() >= 3 || corners.IsEmpty() ? controlPoints : corners;
         TextFileWriter file(set.Add(path));
-        if (!points.WriteTabFile(file, imageName.c_str(), TableCoordSys(*this)))
+        if (!points.WriteTabFile(file, imageName.c_str(), TableCoordSys(doc.Georef())))
             return fail(path, "as its control points do not span the image.");
     }
     for (const std::string &path :
          targets(CompanionsBeside(imagePath, kCompanionWorld), CompanionsBeside(sourcePath, kCompanionWorld), true)) {
         TextFileWriter file(set.Add(path));
-        if (m_controlPts.GetCount() >= 3) {
-            if (!m_controlPts.WriteWorldFileFromFit(file))
+        if (controlPoints.GetCount() >= 3) {
+            if (!controlPoints.WriteWorldFileFromFit(file))
                 return fail(path, "as no affine transform fits its control points.");
-        } else if (m_tfw.IsPresent()) {
-            m_tfw.WriteWorldFile(file);
+        } else if (world.IsPresent()) {
+            world.WriteWorldFile(file);
         } else {
             return fail(path, FormatC("as a world file needs 3 or more control points and the sheet has %d.",
-                                      m_controlPts.GetCount()));
+                                      controlPoints.GetCount()));
         }
     }
     return TRUE;

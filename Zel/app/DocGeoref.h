@@ -62,22 +62,6 @@ public:
     BOOL LoadFile(GeorefFileKind kind, const char *path);
     // Refused while the image's file does not hold its frame (CZelDoc::SaveImageFirst).
     BOOL SaveControlPointFile(const char *path);
-    // The image is being written to imagePath (the document's image file
-    // was sourcePath; frameChanged: its frame changed since that file was
-    // read or saved): the georeference files that are to describe the new
-    // file are staged into the image's set, so that the image and they are
-    // placed together. Those are the control-point file, raster table and
-    // world files already beside imagePath, rewritten in place, and, when
-    // the image goes to another file, the kinds beside sourcePath under
-    // imagePath's name (extension case kept; a world file takes the
-    // extension the new image's format is read with), which stay as they
-    // are. Nothing is staged when the image goes over its own file with its
-    // frame unchanged, or the document has no georeference. FALSE, with the
-    // reason shown, when one of them cannot describe the image (a world
-    // file from fewer than 3 control points, points on one line): the set
-    // must then not be committed.
-    BOOL StageImageCompanions(class SafeFileSet &set, const std::string &imagePath, const std::string &sourcePath,
-                              bool frameChanged) const;
     // The MIF CoordSys clause (SetMifCoordSys), and the coordinate system of
     // the map coordinates (georef/CoordSystem.h; "" when unknown), kept in
     // the project.
@@ -140,6 +124,21 @@ private:
 // user gave or a table brought, else the document's coordinate system's; ""
 // when neither is known.
 std::string TableCoordSys(const CDocGeoref &georef);
+// The document's image is being written to imagePath (its image file was
+// sourcePath; rewrite: the pixels differ from that file's, so the files
+// beside it no longer describe it): the georeference files that are to
+// describe the new file are staged into the image's set, so that the image
+// and they are placed together. Those are the control-point file, raster
+// table and world files already beside imagePath, rewritten in place, and,
+// when the image goes to another file, the kinds beside sourcePath under
+// imagePath's name (extension case kept; a world file takes the extension
+// the new image's format is read with), which stay as they are. Nothing is
+// staged when the image goes over its own file unchanged, or the document
+// has no georeference. FALSE, with the reason shown, when one of them
+// cannot describe the image (a world file from fewer than 3 control points,
+// points on one line): the set must then not be committed.
+BOOL StageImageCompanions(const CZelDoc &doc, class SafeFileSet &set, const std::string &imagePath,
+                          const std::string &sourcePath, bool rewrite);
 // The georeference's failure (GeoreferenceFailure), reported, when the sheet
 // has no georeference (fewer than 3 control points, no world transform) and
 // a georeference file failed to load; FALSE then, else TRUE.

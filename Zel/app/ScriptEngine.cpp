@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <string>
@@ -14,6 +15,7 @@
 #include "app/ZelDoc.h"
 #include "formats/ExportOptions.h"
 #include "formats/FormatRegistry.h"
+#include "formats/ProjectionFile.h"
 #include "georef/GeoTiffGeoref.h"
 #include "platform/FilePath.h"
 #include "platform/SafeFile.h"
@@ -280,8 +282,8 @@ BOOL SaveImage(CZelDoc &doc, const ScriptLine &l)
         return SaveImageOverItsFile(doc, WriteScriptImage);
     const CFilePath source(doc.Settings().imagePath);
     const std::string copy = source.GetDriveDir() + source.Title() + "_0.tif";
-    return doc.WriteImageAndGeoreference(
-        copy, [&](SafeFileSet &set) { return WriteScriptImage(copy, doc.Raster().Image(), set); });
+    return WriteImageAndGeoreference(
+        doc, copy, [&](SafeFileSet &set) { return WriteScriptImage(copy, doc.Raster().Image(), set); });
 }
 
 BOOL SaveWorldFile(CZelDoc &doc, const ScriptLine &l)
@@ -353,11 +355,22 @@ BOOL ExportVector(CZelDoc &doc, const ScriptLine &l)
             known += f + ", ";
         return BadArguments(l, "\"" + fields[i] + "\" is no mapping, \"Region\" or file type (" + known + "PRJ)");
     }
-    const std::string target = ImagePathWithExtension(doc, l, format ? FormatWord(*format).c_str() : "PRJ");
+    std::string target = ImagePathWithExtension(doc, l, format ? FormatWord(*format).c_str() : "PRJ");
     if (target.empty())
         return FALSE;
-    if (!format)
+    if (!format) {
+        // The shapefile's coordinate system under the lower-case name is no
+        // project of another case to replace: the project takes its own.
+        const std::string own = WithExtension(doc.Settings().imagePath, "PRJ");
+        if (target != own) {
+            FilePtr fp(OpenRegularFile(target));
+            char head[256];
+            const size_t n = fp ? std::fread(head, 1, sizeof head, fp.get()) : 0;
+            if (n > 0 && LooksLikeProjectionText(std::string(head, n)))
+                target = own;
+        }
         return doc.Project().SaveProject(target.c_str());
+    }
     if (!CheckGeoreferenceLoaded(doc))
         return FALSE;
     const int code = format->Id();

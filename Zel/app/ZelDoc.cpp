@@ -186,7 +186,7 @@ BOOL CZelDoc::OnSaveDocument(const char *path)
     int ok;
     {
         CBusyCursor busy;
-        ok = WriteImageAndGeoreference(path ? path : "", [&](SafeFileSet &set) {
+        ok = WriteImageAndGeoreference(*this, path ? path : "", [&](SafeFileSet &set) {
             return SaveImageFile(path, m_raster.Image(), Reporter(), &set) == 1;
         });
     }
@@ -254,16 +254,16 @@ BOOL CZelDoc::SaveImageFirst(const std::string &what, ImageFit fit, std::string 
     return TRUE;
 }
 
-BOOL CZelDoc::WriteImageAndGeoreference(const std::string &path, const std::function<bool(SafeFileSet &)> &stage)
+BOOL WriteImageAndGeoreference(CZelDoc &doc, const std::string &path, const std::function<bool(SafeFileSet &)> &stage)
 {
     ForgetFileError();
     SafeFileSet set;
     if (path.empty() || !stage(set))
         return FALSE;
-    if (!m_georef.StageImageCompanions(set, path, m_settings.imagePath, m_imageFrameChanged != FALSE))
+    if (!StageImageCompanions(doc, set, path, doc.Settings().imagePath, doc.IsImageModified() != FALSE))
         return FALSE;
     if (!set.Commit()) {
-        Report(WriteFailureMessage("The image " + CFilePath(path).GetFileName() +
+        doc.Report(WriteFailureMessage("The image " + CFilePath(path).GetFileName() +
                                    " and its georeference files could not be written; the files are as they were."),
                MsgIcon::Error);
         return FALSE;

@@ -209,11 +209,6 @@ public:
     // stay as they are. TRUE when the file may be written.
     enum class ImageFit { Frame, Pixels };
     BOOL SaveImageFirst(const std::string &what, ImageFit fit = ImageFit::Frame, std::string *besideImage = nullptr);
-    // The document's image written to path together with the georeference
-    // files that describe it there (CDocGeoref::StageImageCompanions): stage
-    // puts the image into the set as its first member (true when it did).
-    // Both are placed, or neither (the reason shown): FALSE then.
-    BOOL WriteImageAndGeoreference(const std::string &path, const std::function<bool(SafeFileSet &)> &stage);
     // Image pixels, right and bottom inclusive (SetWorkspaceRect and
     // UpdateWorkspaceRect change it).
     const RECT &Workspace() const { return m_workspace; }
@@ -403,6 +398,13 @@ private:
 // that copy could not be read (the image as last saved stays).
 BOOL TakeUpRecoveredWork(CZelDoc &doc, const std::string &project, const std::string &editedImage);
 
+// The document's image written to path together with the georeference
+// files that describe it there (StageImageCompanions): stage puts the image
+// into the set as its first member (true when it did). Both are placed, or
+// neither (the reason shown): FALSE then.
+BOOL WriteImageAndGeoreference(CZelDoc &doc, const std::string &path,
+                               const std::function<bool(SafeFileSet &)> &stage);
+
 // The document's image written over its own file by write (a function of
 // the path and the image, true when it wrote the file): the file holds the
 // image as it is, which then counts as saved. FALSE without an image path or
@@ -410,7 +412,7 @@ BOOL TakeUpRecoveredWork(CZelDoc &doc, const std::string &project, const std::st
 template <class Write> BOOL SaveImageOverItsFile(CZelDoc &doc, Write &&write)
 {
     const std::string path = doc.Settings().imagePath;
-    if (path.empty() || !doc.WriteImageAndGeoreference(path, [&](SafeFileSet &set) {
+    if (path.empty() || !WriteImageAndGeoreference(doc, path, [&](SafeFileSet &set) {
             return write(path, doc.Raster().Image(), set);
         }))
         return FALSE;

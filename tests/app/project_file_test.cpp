@@ -955,8 +955,8 @@ TEST(ProjectFile, AskSaveProject)
     rec.answers = {Answer::Yes};
     rec.fileNames = {dir.File("chosen")};
     EXPECT_TRUE(doc.Project().AskSaveProject());
-    EXPECT_EQ(doc.Settings().projectPath, dir.File("chosen.prj"));
-    EXPECT_TRUE(CFilePath(dir.File("chosen.prj")).Exists());
+    EXPECT_EQ(doc.Settings().projectPath, dir.File("chosen.PRJ"));
+    EXPECT_TRUE(CFilePath(dir.File("chosen.PRJ")).Exists());
     EXPECT_FALSE(doc.Project().IsProjectModified());
 
     // Yes with a project path saves there.

@@ -1,6 +1,6 @@
 // A project saved after a shapefile of the same name: the shapefile's .prj
-// (the same name as the project's) keeps its coordinate system, so GDAL
-// still places the shapefile; the project line fails with its reason, and
+// (lower case) keeps its coordinate system, so GDAL still places the
+// shapefile, and the project goes beside it under its own name (".PRJ");
 // an ExportVector word that names no file type fails rather than save a
 // project there.
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ TEST(ScriptTruthInterop, AProjectNeverReplacesTheShapefilesPrj)
                                                     "' -i sheet.tif -s run.cmd -l run.log 2>&1",
                                                 &status);
     EXPECT_NE(status, 0) << out;
-    const std::string prj = ReadFileBytes(dir.File("sheet.PRJ"));
+    const std::string prj = ReadFileBytes(dir.File("sheet.prj"));
     EXPECT_EQ(prj.compare(0, 7, "PROJCS["), 0) << prj.substr(0, 80);
     std::string epsg = testcmd::RunCapture("gdalsrsinfo -o epsg '" + dir.File("sheet.SHP") + "' 2>&1");
     epsg.erase(epsg.find_last_not_of(" \r\n") + 1);
@@ -35,10 +35,12 @@ TEST(ScriptTruthInterop, AProjectNeverReplacesTheShapefilesPrj)
 
     const std::string log = ReadFileBytes(dir.File("run.log"));
     EXPECT_NE(log.find("ExportVector BiLinear SHP completed successfully.\r\n"
-                       "Failed doing ExportVector PRJ.\r\n"
-                       "sheet.PRJ holds a coordinate system"),
+                       "ExportVector PRJ completed successfully.\r\n"),
               std::string::npos)
         << log;
+    const std::string project = ReadFileBytes(dir.File("sheet.PRJ"));
+    EXPECT_FALSE(project.empty());
+    EXPECT_NE(project.compare(0, 7, "PROJCS["), 0) << "the project is a project";
     EXPECT_NE(log.find("Failed doing ExportVector BiLinear XYZ.\r\nExportVector: \"XYZ\" is no mapping"),
               std::string::npos)
         << log;

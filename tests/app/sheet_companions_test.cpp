@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 
@@ -146,10 +147,12 @@ TEST(SheetCompanions, UnreadableGeoreferenceFilesRefuseMapExports)
     EXPECT_EQ(doc.Georef().ControlPoints().GetCount(), 3);
 }
 
-// A project saved under the image's name holds the shapefile's .prj name:
-// the shapefile is not written without its coordinate system, and the
-// project is kept.
-TEST(SheetCompanions, AProjectAtThePrjNameFailsTheShapefile)
+// A project saved under the image's name (".PRJ") never holds the
+// shapefile's .prj name, which is lower case: the shapefile is written with
+// its coordinate system, and the project is kept. One saved by hand under
+// the lower-case name does hold it: the shapefile is then not written
+// without its coordinate system, and the project is kept.
+TEST(SheetCompanions, AProjectBesideTheSheetKeepsItsNameAndTheShapefileItsPrj)
 {
     TempDir dir;
     RecordingUiServices ui;
@@ -159,10 +162,17 @@ TEST(SheetCompanions, AProjectAtThePrjNameFailsTheShapefile)
     doc.Georef().SetCoordSys("EPSG:32617");
     ASSERT_TRUE(doc.ExecuteScriptLine("ExportVector PRJ"));
     const std::string project = ReadFileBytes(dir.File("sheet.PRJ"));
+    EXPECT_TRUE(doc.ExecuteScriptLine("ExportVector BiLinear SHP"));
+    EXPECT_TRUE(FileExists(dir.File("sheet.SHP")));
+    EXPECT_EQ(ReadFileBytes(dir.File("sheet.PRJ")), project);
+    EXPECT_EQ(ReadFileBytes(dir.File("sheet.prj")).rfind("PROJCS[", 0), 0u);
+
+    ASSERT_EQ(std::rename(dir.File("sheet.PRJ").c_str(), dir.File("sheet.prj").c_str()), 0);
+    ASSERT_EQ(std::remove(dir.File("sheet.SHP").c_str()), 0);
     ui.events.clear();
     EXPECT_FALSE(doc.ExecuteScriptLine("ExportVector BiLinear SHP"));
     EXPECT_FALSE(FileExists(dir.File("sheet.SHP")));
-    EXPECT_EQ(ReadFileBytes(dir.File("sheet.PRJ")), project);
+    EXPECT_EQ(ReadFileBytes(dir.File("sheet.prj")), project);
     std::string said;
     for (const std::string &m : ui.Messages())
         said += m + "\n";

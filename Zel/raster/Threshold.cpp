@@ -500,6 +500,44 @@ int32_t CThresholdSettings::GetTraceRangeAt(const CRasterImage &image, int x, in
     return 0;
 }
 
+bool CThresholdSettings::FindColourLineCore(const CRasterImage &image, int *x, int *y, int radius, int32_t *range)
+{
+    // A line lighter than the lightest of its surroundings by less than this
+    // is paper texture or scanning noise.
+    constexpr int kMinContrast = 40;
+    // How far around the core its surroundings reach: beyond a thin line's
+    // width, so that they hold the paper beside it.
+    constexpr int kAround = 4;
+    if (!x || !y || !range || !image.IsRGB() || image.width < 1 || image.height < 1 || radius < 0)
+        return false;
+    const int cx = std::clamp(*x, 0, image.width - 1), cy = std::clamp(*y, 0, image.height - 1);
+    int coreX = cx, coreY = cy, core = 256;
+    long long coreDistance = 0;
+    for (int py = std::max(cy - radius, 0); py <= std::min(cy + radius, image.height - 1); py++)
+        for (int px = std::max(cx - radius, 0); px <= std::min(cx + radius, image.width - 1); px++) {
+            const long long d = static_cast<long long>(px - cx) * (px - cx) + static_cast<long long>(py - cy) * (py - cy);
+            if (d > static_cast<long long>(radius) * radius)
+                continue;
+            const int lum = LuminanceAt(image, px, py);
+            if (lum < core || (lum == core && d < coreDistance)) {
+                core = lum;
+                coreX = px;
+                coreY = py;
+                coreDistance = d;
+            }
+        }
+    int paper = core;
+    for (int py = std::max(coreY - kAround, 0); py <= std::min(coreY + kAround, image.height - 1); py++)
+        for (int px = std::max(coreX - kAround, 0); px <= std::min(coreX + kAround, image.width - 1); px++)
+            paper = std::max(paper, LuminanceAt(image, px, py));
+    if (paper - core < kMinContrast)
+        return false;
+    *x = coreX;
+    *y = coreY;
+    *range = PackRange(std::max(core - (paper - core) / 2, 0), (core + paper) / 2);
+    return true;
+}
+
 // ---- Grey to bilevel ----
 
 int CThresholdSettings::GreyToBilevel(CRasterImage &image, const RECT &training)

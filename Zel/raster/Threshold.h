@@ -116,6 +116,13 @@ public:
     static void GetPixelValue(const CRasterImage &image, int x, int y, int &value);
     // The packed range that tracing from a clicked pixel follows.
     int32_t GetTraceRangeAt(const CRasterImage &image, int x, int y) const;
+    // On a colour image, the core of a drawn line near a click that missed
+    // its centre: the darkest pixel within radius of (x, y) (the nearest
+    // of equals), moved into *x, *y, and the luminance range that tracing
+    // from it follows, from the core up to halfway to the lightest pixel
+    // around it. FALSE, nothing moved, when no pixel there stands out from
+    // its surroundings: there is no line to follow.
+    static bool FindColourLineCore(const CRasterImage &image, int *x, int *y, int radius, int32_t *range);
 
     // Turns a grey image into a bilevel one of kind 1 whose clear bits (black)
     // are the foreground range: from the training rectangle when it is not

@@ -92,7 +92,25 @@ BOOL LineFollower::FindStartPixel(int *x, int *y) const
             return TRUE;
         }
     }
-    return FALSE;
+    // A click a few pixels beside a thin line still means that line: the
+    // nearest foreground pixel a little further out.
+    int bestX = 0, bestY = 0, best = -1;
+    for (int dy = -kStartReach; dy <= kStartReach; dy++)
+        for (int dx = -kStartReach; dx <= kStartReach; dx++) {
+            const int d = dx * dx + dy * dy;
+            if (d <= 2 || d > kStartReach * kStartReach || (best >= 0 && d >= best))
+                continue;
+            if (IsForeground(*x + dx, *y + dy)) {
+                best = d;
+                bestX = *x + dx;
+                bestY = *y + dy;
+            }
+        }
+    if (best < 0)
+        return FALSE;
+    *x = bestX;
+    *y = bestY;
+    return TRUE;
 }
 
 BOOL LineFollower::IsThinAt(BOOL horizontal, int x, int y) const

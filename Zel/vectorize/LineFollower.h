@@ -54,6 +54,9 @@ public:
     static constexpr int kMaxPoints = 100000;
     // Cross-section runs longer than this count as unbounded.
     static constexpr int kMaxRun = 49;
+    // How far from a click that misses the line its start pixel is looked
+    // for (pixels).
+    static constexpr int kStartReach = 3;
 
     LineFollower(const CRasterImage *image, int32_t range, BOOL fresh, BOOL closing);
 
@@ -80,7 +83,8 @@ public:
 
     bool IsForeground(int x, int y) const;
     // The pixel itself when foreground, else its first foreground
-    // neighbour (clockwise codes 0 to 7). FALSE with none.
+    // neighbour (clockwise codes 0 to 7), else the nearest foreground pixel
+    // within kStartReach. FALSE with none.
     BOOL FindStartPixel(int *x, int *y) const;
     // The cross-section through the start pixel: orientation 1 vertical
     // (a horizontal line), 0 horizontal (a vertical line).

@@ -11,6 +11,7 @@
 #include "app/ZelDoc.h"
 #include "platform/UiHelpers.h"
 #include "platform/UiServices.h"
+#include "raster/Threshold.h"
 #include "res/Resource.h"
 #include "vectorize/LineFollower.h"
 #include "view/AttributeTools.h"
@@ -22,6 +23,13 @@ namespace {
 const char kDrawHint[] = "Use mouse to draw a line, hit 'C' to close, 'S' to snap, other key to finish.";
 const char kDrawingHint[] =
     "Use mouse to draw a line, hit 'C' to close, 'S' to snap, 'T' for AutoTrace, other key to finish.";
+// Auto Trace found nothing to follow from the click.
+const char kNoLineTraced[] = "No line found near the click to trace: a straight segment was drawn.";
+// It found one, but what it followed was no longer than the straight way.
+const char kTraceNotLonger[] =
+    "The line near the click could not be followed beyond it: a straight segment was drawn to the line.";
+// How far from the click Auto Trace looks for a colour line's core, pixels.
+constexpr int kTraceCoreRadius = 4;
 
 // A mode command: its mode, cursor and status text (null: none).
 struct ModeCommand {
@@ -477,9 +485,10 @@ void CChainTool::DrawDown(const ToolPoint &p)
         m_clipped = true;
     }
     m_cursorPoint = m_line->IsEmpty() ? p.image : m_line->GetLastPoint();
+    Traced traced = Traced::Followed;
     try {
         if (m_autoTrace && !m_line->IsEmpty()) {
-            AppendAutoTraced(p.image);
+            traced = AppendAutoTraced(p.image);
         } else if (m_snapMode != kSnapOff && m_line->IsEmpty()) {
             CPointf snapped = p.image;
             SnapPoint(p.image, TRUE, m_line, nullptr, &snapped);
@@ -501,11 +510,13 @@ void CChainTool::DrawDown(const ToolPoint &p)
         m_stroke.CopyPropertiesFrom(*m_line);
         m_cursorId = kCursorPencil;
     }
-    SetStatusText(kDrawingHint);
+    SetStatusText(traced == Traced::NoLine     ? kNoLineTraced
+                  : traced == Traced::Straight ? kTraceNotLonger
+                                               : kDrawingHint);
     m_host.Invalidate();
 }
 
-void CChainTool::AppendAutoTraced(const CPointf &p)
+CChainTool::Traced CChainTool::AppendAutoTraced(const CPointf &p)
 {
     CZelDoc *doc = Document();
     const int n = m_line->GetCount();
@@ -513,24 +524,44 @@ void CChainTool::AppendAutoTraced(const CPointf &p)
     const CPointf last = m_line->GetLastPoint();
     const double d = PointDistanceF(p, last);
     const int prev[2] = {ToPixel(last.x), ToPixel(last.y)};
-    const int click[2] = {static_cast<int>(p.x), static_cast<int>(p.y)};
+    int click[2] = {static_cast<int>(p.x), static_cast<int>(p.y)};
     const CChainToolServices &s = Services();
+    // Where the straight segment goes when the trace gives nothing longer:
+    // the click, or on a colour scan the line's core found near it.
+    CPointf end = p;
+    Traced traced = Traced::Followed;
     if (doc && s.traceLine) {
-        const int32_t range = doc->Raster().Thresholds().GetTraceRangeAt(doc->Raster().Image(), click[0], click[1]);
-        s.traceLine(m_line, prev, click, &doc->Raster().Image(), range, SmoothingTolerance());
-    } else {
-        m_line->AddPoint(p);
+        const CRasterImage &image = doc->Raster().Image();
+        int32_t range = 0;
+        // On a colour scan the clicked pixel's own shade is the line's only
+        // where the click hit its core: the trace starts from the core
+        // nearby, with the shades between it and the paper around.
+        bool found = true;
+        if (image.IsRGB()) {
+            found = CThresholdSettings::FindColourLineCore(image, &click[0], &click[1], kTraceCoreRadius, &range);
+            if (found)
+                end = CPointf(static_cast<float>(click[0]) + 0.5f, static_cast<float>(click[1]) + 0.5f);
+        } else {
+            range = doc->Raster().Thresholds().GetTraceRangeAt(image, click[0], click[1]);
+        }
+        if (found)
+            s.traceLine(m_line, prev, click, &image, range, SmoothingTolerance());
+        traced = found ? Traced::Straight : Traced::NoLine;
     }
     const int added = m_line->GetCount() - n;
     if (added > 2 && m_line->GetLength() - before > 1.2 * d) {
         m_line->DeletePoint(m_line->GetCount() - 1);
+        traced = Traced::Followed;
     } else {
         if (added > 0)
             m_line->RemoveLastPoints(added);
-        m_line->AddPoint(p);
+        m_line->AddPoint(end);
+        if (!doc || !s.traceLine)
+            traced = Traced::Followed;
     }
-    const CPointf end = m_line->GetLastPoint();
-    m_host.ScrollToPoint(POINT{ToPixel(end.x), ToPixel(end.y)}, TRUE);
+    const CPointf last2 = m_line->GetLastPoint();
+    m_host.ScrollToPoint(POINT{ToPixel(last2.x), ToPixel(last2.y)}, TRUE);
+    return traced;
 }
 
 bool CChainTool::ScrollAtEdge(POINT client)

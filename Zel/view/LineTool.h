@@ -98,6 +98,7 @@ public:
     static BOOL &FreeTraceSetting();
 
     int GetType() const override { return kTypeLine; }
+    DocParts PartsHeld() const override { return kDocLines; }
     void Draw(DrawContext &dc) override;
     void OnLButtonDown(const ToolPoint &p) override;
     void OnMouseMove(const ToolPoint &p) override;
@@ -145,7 +146,11 @@ private:
     void DrawUp(const ToolPoint &p);
     void ShapeUp();
     void SnapAndJoin();
-    void AppendAutoTraced(const CPointf &p);
+    // What Auto Trace made of a click: the line followed, a straight
+    // segment to the line found near the click, or a straight segment to
+    // the click, no line being near.
+    enum class Traced { Followed, Straight, NoLine };
+    Traced AppendAutoTraced(const CPointf &p);
     // Edge scrolling while the rubber band follows the mouse.
     bool ScrollAtEdge(POINT client);
     void ReleaseClip();

@@ -14,8 +14,11 @@
 
 #include "FakeToolHost.h"
 #include "app/ZelDoc.h"
+#include "formats/GenFile.h"
+#include "platform/SafeFile.h"
 #include "platform/UiServices.h"
 #include "res/Resource.h"
+#include "support/TestSupport.h"
 #include "vector/PtList.h"
 #include "view/AttributeTools.h"
 #include "view/LineTool.h"
@@ -306,6 +309,57 @@ TEST_F(LineToolTest, AutoTraceKeepsOnlyAPathLongerThanTheStraightSegment)
     EXPECT_EQ(line->GetLastPoint(), CPointf(151, 41));
 }
 
+// On a colour scan a click beside a thin line's core still traces the line
+// from its core; a click on bare paper draws the straight segment and says
+// so on the status bar.
+TEST_F(LineToolTest, AutoTraceOnAColourScanFindsTheCoreNearTheClick)
+{
+    const std::string scan = SharedDataFile("map-vectorizer/test.tif");
+    if (scan.empty())
+        GTEST_SKIP() << "../shared/data is absent: map-vectorizer/test.tif";
+    doc.SetQuiet(TRUE);
+    ASSERT_TRUE(doc.OnOpenDocument(scan.c_str()));
+    const CRasterImage &image = doc.Raster().Image();
+    ASSERT_TRUE(image.IsRGB());
+    const auto lum = [&](int x, int y) {
+        const COLORREF c = image.GetPixel(x, y);
+        return (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000;
+    };
+    // Whether a dark pixel of the block edge lies within 2 pixels.
+    const auto onEdge = [&](const CPointf &p) {
+        for (int dy = -2; dy <= 2; dy++)
+            for (int dx = -2; dx <= 2; dx++)
+                if (lum(static_cast<int>(p.x) + dx, static_cast<int>(p.y) + dy) < 120)
+                    return true;
+        return false;
+    };
+    if (!Tool().IsAutoTrace())
+        Tool().OnChar('T', 1, 0);
+    ASSERT_TRUE(Tool().IsAutoTrace());
+    // A thin block edge runs down to the left through (431, 330) and
+    // (420, 345); both clicks fall 3 pixels to its left, on its blurred rim.
+    Click(428.5f, 330.5f);
+    Click(417.5f, 345.5f);
+    CChain *line = Tool().GetCurrentLine();
+    ASSERT_NE(line, nullptr);
+    // Followed on from the second click, or (the edge traced no longer than
+    // the straight way) a segment to its core, and the status bar says so.
+    ASSERT_GE(line->GetCount(), 2);
+    for (int i = 1; i < line->GetCount(); i++)
+        EXPECT_TRUE(onEdge(line->At(i))) << "vertex " << i << " at " << line->At(i).x << ", " << line->At(i).y;
+    if (line->GetCount() == 2) {
+        EXPECT_EQ(ui.status, "The line near the click could not be followed beyond it: a straight segment was drawn "
+                             "to the line.");
+    }
+
+    // Bare paper in the middle of a block: the straight segment, and why.
+    const int before = line->GetCount();
+    Click(520.5f, 300.5f);
+    EXPECT_EQ(line->GetCount(), before + 1);
+    EXPECT_EQ(line->GetLastPoint(), CPointf(520.5f, 300.5f));
+    EXPECT_EQ(ui.status, "No line found near the click to trace: a straight segment was drawn.");
+}
+
 TEST_F(LineToolTest, AutoTraceCommandRefusesAGreyImageWithoutThreshold)
 {
     GiveToolImage(doc, 16, 16, 8);
@@ -520,6 +574,67 @@ TEST_F(LineToolTest, RegionCommandsAskAndAreUndone)
     EXPECT_EQ(doc.Vectors().Lines().GetCount(), 0);
     Tool().Undo();
     EXPECT_EQ(Snapshot(doc.Vectors().Lines()), before);
+}
+
+// Lines a deletion took out come back where they stood in the list, so
+// that an export after the deletion and its undo is the one before, byte
+// for byte.
+TEST_F(LineToolTest, UndoPutsTakenLinesBackWhereTheyStood)
+{
+    TempDir dir;
+    const auto exported = [&](const char *name) {
+        const std::string path = dir.File(name);
+        EXPECT_TRUE(WriteGenLines(doc.Vectors().Lines(), path, FALSE, CExportMapping::Image(), 6, nullptr, 1));
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(ReadWholeFile(path, bytes));
+        return bytes;
+    };
+    AddToolLine(*doc.Vectors().EditLines(), {CPointf(10, 10), CPointf(20, 20)}, 1.0f);
+    AddToolLine(*doc.Vectors().EditLines(), {CPointf(100, 100), CPointf(150, 100)}, 2.0f);
+    AddToolLine(*doc.Vectors().EditLines(), {CPointf(15, 12), CPointf(40, 40)}, 3.0f);
+    AddToolLine(*doc.Vectors().EditLines(), {CPointf(200, 200), CPointf(250, 250)}, 4.0f);
+    AddToolLine(*doc.Vectors().EditLines(), {CPointf(30, 30), CPointf(30, 45)}, 5.0f);
+    const std::vector<uint8_t> before = exported("before.gen");
+    const RECT region{0, 0, 50, 50};
+    struct Case {
+        const char *deletion;
+        std::function<void()> run;
+        int remaining;
+    } cases[] = {
+        {"Delete Line",
+         [&] {
+             Tool().OnCommand(ID_LINE_DELETE);
+             Click(125, 100);
+         },
+         4},
+        {"Delete Line in a region",
+         [&] {
+             host.SetSelectionRect(&region);
+             ui.answers.push_back(Answer::Yes);
+             Tool().OnCommand(ID_LINE_DELETE);
+         },
+         2},
+        {"Delete All Lines",
+         [&] {
+             ui.answers.push_back(Answer::Yes);
+             Tool().OnCommand(ID_LINE_DELETE_ALL);
+         },
+         0},
+        {"Delete Node in a region",
+         [&] {
+             host.SetSelectionRect(&region);
+             ui.answers.push_back(Answer::Yes);
+             Tool().OnCommand(ID_LINE_DELETE_NODE);
+         },
+         2},
+    };
+    for (const Case &c : cases) {
+        tool.reset();
+        c.run();
+        EXPECT_EQ(doc.Vectors().Lines().GetCount(), c.remaining) << c.deletion;
+        Tool().Undo();
+        EXPECT_EQ(exported("after.gen"), before) << c.deletion;
+    }
 }
 
 TEST_F(LineToolTest, DeleteNodeOfAOnePointLineAndUndo)

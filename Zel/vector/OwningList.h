@@ -256,6 +256,33 @@ public:
         }
     }
 
+    // Moves every item of items back into this list, the k-th to index
+    // places[k] of the list it makes (places ascending, as the items stood
+    // in the list they were taken from; an index past the end is the
+    // tail), so that items taken out come back where they were. Without
+    // one ascending place per item they all go to the tail.
+    void PutBack(OwningList &items, const std::vector<int> &places)
+    {
+        if (&items == this || items.m_items.empty())
+            return;
+        if (places.size() != items.m_items.size() || !std::is_sorted(places.begin(), places.end()) ||
+            places.front() < 0) {
+            TakeAll(items);
+            return;
+        }
+        items.m_removals++;
+        auto pos = m_items.begin();
+        int index = 0;
+        for (int place : places) {
+            while (pos != m_items.end() && index < place) {
+                ++pos;
+                ++index;
+            }
+            m_items.splice(pos, items.m_items, items.m_items.begin());
+            ++index;
+        }
+    }
+
 private:
     Container m_items;
     unsigned long long m_removals = 0;

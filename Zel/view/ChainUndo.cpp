@@ -87,12 +87,23 @@ BOOL CChainUndo::RecordAdded(CChain *line)
 BOOL CChainUndo::RecordDeleted(CChainList &lines, CChain *line)
 {
     m_action = kChainUndoDeleted;
-    return MoveItemToTail(lines, line, saved);
+    const int place = lines.IndexOf(line);
+    if (!MoveItemToTail(lines, line, saved))
+        return FALSE;
+    places.assign(1, place);
+    return TRUE;
 }
 
-BOOL CChainUndo::RecordDeletedList(CChainList &lines)
+BOOL CChainUndo::RecordDeletedList(CChainList &lines, std::vector<int> taken)
 {
     m_action = kChainUndoDeletedList;
+    if (taken.empty()) {
+        // The whole list: each line stood at its own index.
+        taken.resize(static_cast<size_t>(lines.GetCount()));
+        for (size_t i = 0; i < taken.size(); i++)
+            taken[i] = static_cast<int>(i);
+    }
+    places = std::move(taken);
     saved.TakeAll(lines);
     return TRUE;
 }
@@ -105,6 +116,7 @@ BOOL CChainUndo::RecordJoined(CChainList &lines, CChain *first, CChain *second)
     if (!CopyInto(saved, *first))
         return FALSE;
     live.Add(first);
+    places.assign(1, lines.IndexOf(second));
     return MoveItemToTail(lines, second, removed);
 }
 
@@ -173,12 +185,12 @@ BOOL CChainUndo::Apply(CChainList &lines)
         if (CChain *line = live.GetTail())
             lines.DeleteChain(line);
         return TRUE;
-    case kChainUndoDeleted: MoveLastToTail(saved, lines); return TRUE;
+    case kChainUndoDeleted:
     case kChainUndoDeletedList:
-        lines.TakeAll(saved);
+        lines.PutBack(saved, places);
         return TRUE;
     case kChainUndoJoined:
-        lines.TakeAll(removed);
+        lines.PutBack(removed, places);
         if (!live.IsEmpty() && !saved.IsEmpty())
             live.GetHead()->CopyFrom(*saved.GetHead());
         return TRUE;
@@ -194,7 +206,7 @@ BOOL CChainUndo::Apply(CChainList &lines)
         return TRUE;
     case kChainUndoNodesInRect:
     case kChainUndoShrunk:
-        lines.TakeAll(removed);
+        lines.PutBack(removed, places);
         RestoreContents(live, saved);
         return TRUE;
     case kChainUndoRelabelled: {
@@ -213,4 +225,21 @@ BOOL CChainUndo::Apply(CChainList &lines)
         return TRUE;
     default: return FALSE;
     }
+}
+
+CChainPlaces::CChainPlaces(const CChainList &lines)
+{
+    int i = 0;
+    for (const CChain *line : lines)
+        m_index.emplace(line, i++);
+}
+
+std::vector<int> CChainPlaces::Of(const CChainList &taken) const
+{
+    std::vector<int> places;
+    for (const CChain *line : taken) {
+        const auto it = m_index.find(line);
+        places.push_back(it == m_index.end() ? -1 : it->second);
+    }
+    return places;
 }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "vector/ChainList.h"
@@ -24,7 +25,7 @@ enum ChainUndoCode {
     kChainUndoFinished = 1,  // a line finished: the editor handles it itself
     kChainUndoChanged = 2,   // lines changed in place: their contents come back
     kChainUndoAdded = 3,     // a new line: it is deleted again
-    kChainUndoDeleted = 4,   // a deleted line: it comes back at the end
+    kChainUndoDeleted = 4,   // a deleted line: it comes back where it was
     kChainUndoDeletedList = 5,
     kChainUndoJoined = 6,    // two lines joined: the second comes back, the first as it was
     kChainUndoSplit = 7,     // a line split: it gets its old content, the piece goes
@@ -41,6 +42,10 @@ struct CChainUndo : CUndoRecord {
     CChainList removed; // lines the change took out of the document
     float value = 0.0f; // a saved ID
     std::vector<uint32_t> savedIds; // per line of live, the float's bit pattern
+    // Where the lines taken out of the document (saved for a deletion,
+    // removed otherwise) stood in its list, ascending: they come back there,
+    // so that the list's order, and every export of it, is as before.
+    std::vector<int> places;
 
     // Each setter stores its code and returns TRUE unless it says otherwise.
     BOOL RecordFinished(CChain *line);
@@ -54,8 +59,10 @@ struct CChainUndo : CUndoRecord {
     // The line leaves the document's lines undeleted and is kept here;
     // FALSE (nothing changes) when the list does not hold it.
     BOOL RecordDeleted(CChainList &lines, CChain *line);
-    // Every line of the list moves here (the list is left empty).
-    BOOL RecordDeletedList(CChainList &lines);
+    // Every line of the list moves here (the list is left empty). places:
+    // where each stood in the document's list (CChainPlaces); none when the
+    // list is the document's whole list.
+    BOOL RecordDeletedList(CChainList &lines, std::vector<int> taken = {});
     // A copy of first as it was; second leaves the document's lines and is
     // kept here (the caller joins it to first afterwards). Without memory
     // for the copy nothing is stored and nothing leaves (code 6, FALSE).
@@ -77,5 +84,17 @@ struct CChainUndo : CUndoRecord {
 };
 
 using CChainUndoList = CUndoList<CChainUndo>;
+
+// The order of the document's lines before a change that takes some of
+// them out, to tell the record where those stood.
+class CChainPlaces {
+public:
+    explicit CChainPlaces(const CChainList &lines);
+    // The index each line of taken had, in taken's order.
+    std::vector<int> Of(const CChainList &taken) const;
+
+private:
+    std::unordered_map<const CChain *, int> m_index;
+};
 
 #endif

@@ -283,7 +283,9 @@ void CChainTool::SymbolDown(const CPointf &at, CChainList &lines)
     BOOL done;
     if (u) {
         u->m_action = kChainUndoShrunk;
+        const CChainPlaces order(lines);
         done = lines.ShrinkChainsToRectCentreUndoable(r, &u->saved, &u->live, &u->removed);
+        u->places = order.Of(u->removed);
     } else {
         done = lines.ShrinkChainsToRectCentre(r);
     }
@@ -740,7 +742,9 @@ BOOL CChainTool::DeleteNodesCommand()
     for (const CChain *line : *lines)
         if (line->GetCount() >= 2 && line->MeetsRect(r))
             Touch(line);
+    const CChainPlaces order(*change);
     change->DeleteNodesInRect(r, &u->saved, &u->live, &u->removed);
+    u->places = order.Of(u->removed);
     NoteLinesRemoved();
     m_host.SetSelectionRect(nullptr);
     m_host.Invalidate();
@@ -758,10 +762,11 @@ BOOL CChainTool::DeleteLineCommand()
     CBusyCursor busy;
     const auto change = Lines(kToolChange);
     CChainList taken;
+    const CChainPlaces order(*change);
     change->MoveChainsInRect(r, taken, TRUE);
     m_host.SetSelectionRect(nullptr);
     if (CChainUndo *u = m_undo.PushNew())
-        u->RecordDeletedList(taken);
+        u->RecordDeletedList(taken, order.Of(taken));
     NoteLinesRemoved();
     m_host.Invalidate();
     return TRUE;
@@ -825,7 +830,9 @@ void CChainTool::ShrinkSymbolsInSelection()
     CChainUndo *u = m_undo.PushNew();
     if (u) {
         u->m_action = kChainUndoShrunk;
+        const CChainPlaces order(*change);
         change->ShrinkChainsToRectCentreUndoable(r, &u->saved, &u->live, &u->removed);
+        u->places = order.Of(u->removed);
     } else {
         change->ShrinkChainsToRectCentre(r);
     }

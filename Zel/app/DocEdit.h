@@ -4,6 +4,7 @@
 #ifndef ZEL_APP_DOCEDIT_H
 #define ZEL_APP_DOCEDIT_H
 
+#include <array>
 #include <type_traits>
 #include <utility>
 
@@ -11,13 +12,39 @@ class CZelDoc;
 
 struct CRasterImage;
 
-// Moves the document's change counter (CZelDoc::NoteChange); the scopes
-// below call it as they end, where the document is not yet complete.
+// The parts of the document whose changes are counted apart, so that a
+// tool's picks and undo records, which point into one or two of them, go
+// only when one of those changed: a pixel edit stays undoable while the
+// lines are vectorized or deleted. kDocOther is every part no tool points
+// into (layers, thresholds, the world file, ...).
+enum DocPart : unsigned {
+    kDocImage = 1u << 0,
+    kDocLines = 1u << 1, // visible and hidden lines, the ROI polygons
+    kDocPoints = 1u << 2,
+    kDocNotes = 1u << 3,
+    kDocTextBlocks = 1u << 4, // text blocks and intersection symbols
+    kDocControlPoints = 1u << 5,
+    kDocOther = 1u << 6,
+};
+using DocParts = unsigned;
+constexpr int kDocPartCount = 7;
+constexpr DocParts kDocAllParts = (1u << kDocPartCount) - 1;
+// Where the change counts of the parts stand (CZelDoc::GetChangeMark).
+using DocChangeMark = std::array<unsigned long long, kDocPartCount>;
+
+// Moves the document's change counter (CZelDoc::NoteChange) for every
+// part; the scopes below call it as they end, where the document is not
+// yet complete.
 void CountDocChange(CZelDoc &doc);
+// The same for the parts that hold part (an edit's end).
+void CountDocChange(CZelDoc &doc, const void *part);
 // The end of an edit of one part. An edit of the image may have left other
 // pixels: an RGB image's display palette is built again from them when the
 // image is next read, and the change is counted (DocImageCommands.cpp).
-template <class Part> void CountDocChange(CZelDoc &doc, Part &) { CountDocChange(doc); }
+template <class Part> void CountDocChange(CZelDoc &doc, Part &part)
+{
+    CountDocChange(doc, static_cast<const void *>(&part));
+}
 void CountDocChange(CZelDoc &doc, CRasterImage &image);
 
 // Whether an edit of a part of the document counts as a change (CZelDoc's

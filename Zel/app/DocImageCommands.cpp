@@ -24,7 +24,7 @@ void CZelDoc::ImagePixelsChanged()
     // longer has.
     m_raster.RebuildDisplayPalette();
     SetImageModified(TRUE);
-    NoteChange();
+    NoteChange(kDocImage);
 }
 
 void MarkDocPartChanged(CZelDoc &doc, CRasterImage &)
@@ -35,7 +35,7 @@ void MarkDocPartChanged(CZelDoc &doc, CRasterImage &)
 void CountDocChange(CZelDoc &doc, CRasterImage &)
 {
     doc.Raster().DisplayPaletteOutOfDate();
-    CountDocChange(doc);
+    doc.NoteChange(kDocImage);
 }
 
 void CDocRaster::RebuildDisplayPalette()

@@ -24,7 +24,7 @@ void CDocVectors::CreatePolygons(int gap, BOOL keepShort)
     lines->TakeAll(polygons);
     lines->SetPolygonsBuilt(1);
     lines->SetModified(TRUE);
-    m_doc.NoteChange();
+    m_doc.NoteChange(kDocLines);
 }
 
 int CDocVectors::DetectIntersectionSymbols(const int size[2])
@@ -33,7 +33,7 @@ int CDocVectors::DetectIntersectionSymbols(const int size[2])
         return 0;
     auto symbols = EditSymbols(DocEditCount::NotCounted);
     symbols->DeleteAll();
-    m_doc.NoteChange();
+    m_doc.NoteChange(kDocTextBlocks);
     const int found = symbols->DetectSymbols(size[0], size[1], Lines());
     symbols->SetModified(TRUE);
     return found;
@@ -48,7 +48,7 @@ BOOL CDocVectors::DetectTextBlocks(const int size[2])
     if (!m_doc.IsQuiet() && !blocks->IsEmpty() && Ui().AskYesNo("Remove existing text blocks?") == Answer::Yes) {
         blocks->DeleteAll();
         blocks->SetModified(TRUE);
-        m_doc.NoteChange();
+        m_doc.NoteChange(kDocTextBlocks);
     }
     CBusyCursor busy;
     CBoxList found;
@@ -64,14 +64,14 @@ int CDocVectors::ShrinkIntersectionSymbols(const RECT *area)
     const RECT all{0, 0, 0, 0};
     const int boxes = EditLines(DocEditCount::NotCounted)->ShrinkChainsInBoxes(area ? *area : all, Symbols());
     if (boxes > 0)
-        m_doc.NoteChange();
+        m_doc.NoteChange(kDocLines);
     return boxes;
 }
 
 void CDocVectors::SmoothChains(RECT area, float tolerance)
 {
     SimplifyLinesInRect(*EditLines(DocEditCount::ChangeNotCounted), tolerance, area);
-    m_doc.NoteChange();
+    m_doc.NoteChange(kDocLines);
 }
 
 int CDocVectors::ConvertTextBlocksToNotes(CTextNotesTaken *taken)
@@ -99,7 +99,7 @@ int CDocVectors::ConvertTextBlocksToNotes(CTextNotesTaken *taken)
         blocks.LeftUnchanged();
         notes.LeftUnchanged();
     }
-    m_doc.NoteChange();
+    m_doc.NoteChange(kDocLines | kDocNotes | kDocTextBlocks);
     return made;
 }
 
@@ -140,13 +140,13 @@ int CDocVectors::SeparateTextLines()
 void CDocVectors::SnapChains(int distance)
 {
     SnapLines(*EditLines(DocEditCount::NotCounted), Layers(), m_doc.Workspace(), distance, TRUE);
-    m_doc.NoteChange();
+    m_doc.NoteChange(kDocLines);
 }
 
 void CDocVectors::RemoveChains(RemoveLinesCriteria criteria)
 {
     EditLines(DocEditCount::NotCounted)->RemoveChains(criteria);
-    m_doc.NoteChange();
+    m_doc.NoteChange(kDocLines);
 }
 
 void FillVectorReport(CZelDoc &doc, CVectorReport &report)

@@ -10,6 +10,7 @@
 #include "platform/Archive.h"
 #include "platform/FilePath.h"
 #include "platform/SafeFile.h"
+#include "platform/TextFile.h"
 #include "platform/UiHelpers.h"
 #include "platform/UiServices.h"
 
@@ -47,16 +48,26 @@ bool LooksLikeLayerText(const std::vector<uint8_t> &bytes)
     return first.find("LAYERS") != std::string::npos;
 }
 
+// What the question of a deletion that cannot be undone adds when it also
+// takes away the undo of earlier edits of the list.
+std::string DeletionQuestion(const char *question, bool dropsUndo, const char *what)
+{
+    std::string text = question;
+    if (dropsUndo)
+        text += FormatC(" The earlier edits of the %s can then no longer be undone either.", what);
+    return text;
+}
+
 } // namespace
 
 // --- Deletions ---
 
-bool DeleteLinesCommand(CZelDoc &doc, const RECT &selection)
+bool DeleteLinesCommand(CZelDoc &doc, const RECT &selection, bool dropsUndo)
 {
     const bool all = IsRectEmpty(&selection) != FALSE;
-    const char *question =
-        all ? "Delete all current lines? Undo is not available." : "Delete all lines within the selected region?";
-    if (Ui().AskYesNo(question, Answer::No) != Answer::Yes)
+    const char *question = all ? "Delete all current lines? Undo is not available."
+                               : "Delete all lines within the selected region? Undo is not available.";
+    if (Ui().AskYesNo(DeletionQuestion(question, dropsUndo, "lines"), Answer::No) != Answer::Yes)
         return false;
     CBusyCursor busy;
     if (all)
@@ -66,9 +77,10 @@ bool DeleteLinesCommand(CZelDoc &doc, const RECT &selection)
     return true;
 }
 
-bool DeletePointsCommand(CZelDoc &doc)
+bool DeletePointsCommand(CZelDoc &doc, bool dropsUndo)
 {
-    if (Ui().AskYesNo("Delete all current points? Undo is not available.", Answer::No) != Answer::Yes)
+    if (Ui().AskYesNo(DeletionQuestion("Delete all current points? Undo is not available.", dropsUndo, "points"),
+                      Answer::No) != Answer::Yes)
         return false;
     doc.Vectors().EditPoints()->DeleteAll();
     return true;

@@ -14,10 +14,12 @@ class CZelDoc;
 
 // --- Deletions; true when something was deleted (the view repaints) ---
 // All lines (empty selection) or those meeting the selection, after the
-// matching question.
-bool DeleteLinesCommand(CZelDoc &doc, const RECT &selection);
+// matching question, which says that the deletion cannot be undone and,
+// with dropsUndo (Edit > Undo reaches earlier edits of the list), that
+// those go too.
+bool DeleteLinesCommand(CZelDoc &doc, const RECT &selection, bool dropsUndo = false);
 // All points; the selection is not looked at.
-bool DeletePointsCommand(CZelDoc &doc);
+bool DeletePointsCommand(CZelDoc &doc, bool dropsUndo = false);
 // All text-block markers or those in the selection; their lines stay.
 bool DeleteTextBlocksCommand(CZelDoc &doc, const RECT &selection);
 

@@ -7,7 +7,6 @@
 
 VectorizeResult CZelDoc::Vectorize(const VectorizeParams &params, VectorizeStats *stats, RECT *usedArea)
 {
-    NoteChange(); // the line list is replaced or extended: tools drop their picks
     VectorizeParams p = params;
     if (IsRectEmpty(&p.area))
         p.area = m_workspace;
@@ -38,6 +37,9 @@ VectorizeResult CZelDoc::Vectorize(const VectorizeParams &params, VectorizeStats
     m_raster.RebuildDisplayPalette();
     if (result != VectorizeResult::Done)
         lines.LeftUnchanged();
+    // The line list is replaced or extended: the tools on it drop their
+    // picks. A restored image keeps the image editor's records good.
+    NoteChange(data.imageRestored ? kDocLines : kDocLines | kDocImage);
     return result;
 }
 

@@ -57,6 +57,25 @@ CZelDoc::~CZelDoc()
     DeleteContents();
 }
 
+DocParts CZelDoc::PartOf(const void *object) const
+{
+    const CDocVectors &v = m_vectors;
+    const auto is = [object](const auto &part) { return object == static_cast<const void *>(&part); };
+    if (is(m_raster.Image()))
+        return kDocImage;
+    if (is(v.Lines()) || is(v.Lines(OnLayers::Hidden)) || is(v.ROI()))
+        return kDocLines;
+    if (is(v.Points()) || is(v.Points(OnLayers::Hidden)))
+        return kDocPoints;
+    if (is(v.Notes()) || is(v.Notes(OnLayers::Hidden)))
+        return kDocNotes;
+    if (is(v.TextBlocks()) || is(v.Symbols()))
+        return kDocTextBlocks;
+    if (is(m_georef.ControlPoints()))
+        return kDocControlPoints;
+    return kDocOther;
+}
+
 void CZelDoc::DeleteContents()
 {
     NoteChange();

@@ -145,8 +145,29 @@ public:
     // a pointer to a freed object. Every such operation of the document
     // calls NoteChange; an edit from outside counts through its edit scope
     // (--- Vector data --- below).
-    void NoteChange() { ++m_changeCount; }
+    // parts: those the operation changed (DocEdit.h), all when not told.
+    void NoteChange(DocParts parts = kDocAllParts)
+    {
+        ++m_changeCount;
+        for (int i = 0; i < kDocPartCount; i++)
+            if (parts & (1u << i))
+                ++m_partChanges[i];
+    }
     unsigned long long GetChangeCount() const { return m_changeCount; }
+    // Where the counts of the parts stand, and which parts changed since a
+    // mark was taken (what a tool's picks and undo records may have lost).
+    DocChangeMark GetChangeMark() const { return m_partChanges; }
+    DocParts PartsChangedSince(const DocChangeMark &mark) const
+    {
+        DocParts parts = 0;
+        for (int i = 0; i < kDocPartCount; i++)
+            if (m_partChanges[i] != mark[i])
+                parts |= 1u << i;
+        return parts;
+    }
+    // The part of the document an object of it belongs to (an edited list,
+    // the image); kDocOther for the rest.
+    DocParts PartOf(const void *object) const;
 
     // --- Flags and geometry ---
     void SetImageModified(BOOL flag);
@@ -351,6 +372,7 @@ public:
 private:
     void DetachFrom3DView();
     unsigned long long m_changeCount = 0;
+    DocChangeMark m_partChanges{};
     void SetPickRadiusFromWorkspace();
     // The import's forms (ImportVector).
     BOOL ImportInPixels(const char *path);
@@ -423,6 +445,11 @@ template <class Write> BOOL SaveImageOverItsFile(CZelDoc &doc, Write &&write)
 inline void CountDocChange(CZelDoc &doc)
 {
     doc.NoteChange();
+}
+
+inline void CountDocChange(CZelDoc &doc, const void *part)
+{
+    doc.NoteChange(doc.PartOf(part));
 }
 
 

@@ -453,8 +453,9 @@ VectorizeResult RunVectorize(const VectorizeParams &params, VectorizeData &data,
     const CThresholdSettings thresholdsBefore = *data.thresholds;
     auto cancel = [&] {
         *data.thresholds = thresholdsBefore;
-        if (original)
-            clock.Run(VectorizeStage::RestoreImage, [&] { original->Restore(image); });
+        if (original) {
+            clock.Run(VectorizeStage::RestoreImage, [&] { data.imageRestored = original->Restore(image); });
+        }
         return VectorizeResult::Cancelled;
     };
 
@@ -520,7 +521,8 @@ VectorizeResult RunVectorize(const VectorizeParams &params, VectorizeData &data,
     // A CAD drawing's lines are simplified even when tracing failed.
     if (params.source == ImageSource::CadDrawing)
         clock.Run(VectorizeStage::Simplify, [&] { SimplifyForCad(*data.lines, params.cadTolerance); });
-    if (original && params.imageCopy == ImageCopy::RestoreAfter)
-        clock.Run(VectorizeStage::RestoreImage, [&] { original->Restore(image); });
+    if (original && params.imageCopy == ImageCopy::RestoreAfter) {
+        clock.Run(VectorizeStage::RestoreImage, [&] { data.imageRestored = original->Restore(image); });
+    }
     return result;
 }

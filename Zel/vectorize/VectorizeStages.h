@@ -64,6 +64,7 @@ struct VectorizeData {
     CChainList *lines = nullptr;              // receives the new lines
     NewLineStyle style;
     BOOL quiet = FALSE; // batch run: no message boxes
+    bool imageRestored = false; // set by the run when the image got its own pixels back
 };
 
 enum class VectorizeStage {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DocEdit.h"
 #include "platform/WinTypes.h"
 #include "vectorize/TextNotes.h"
 
@@ -34,6 +35,8 @@ public:
     // edit scopes (the tools then drop their picks); what the status bar
     // then says.
     virtual std::string Apply(CZelDoc &doc) = 0;
+    // The parts of the document the record points into (DocEdit.h).
+    virtual DocParts PartsHeld() const { return kDocAllParts; }
 };
 
 class CTextNotesUndo : public CCommandUndo {
@@ -51,6 +54,7 @@ public:
 
     bool CanApply(const CZelDoc &doc) const override;
     std::string Apply(CZelDoc &doc) override;
+    DocParts PartsHeld() const override { return kDocNotes | kDocLines | kDocTextBlocks; }
 
 private:
     // What a note made holds: a note of the list at that address that holds

@@ -42,6 +42,7 @@ public:
     ~CControlPtsTool() override;
 
     int GetType() const override { return kTypeControlPoint; }
+    DocParts PartsHeld() const override { return kDocControlPoints; }
     void Draw(DrawContext &dc) override;
     void OnLButtonDown(const ToolPoint &p) override;
     void OnMouseMove(const ToolPoint &p) override;

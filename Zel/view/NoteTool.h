@@ -26,6 +26,7 @@ public:
     ~CNoteTool() override;
 
     int GetType() const override { return kTypeNote; }
+    DocParts PartsHeld() const override { return kDocNotes; }
     void Draw(DrawContext &dc) override;
     void OnLButtonDown(const ToolPoint &p) override;
     void OnMouseMove(const ToolPoint &p) override;

@@ -25,6 +25,7 @@ public:
     ~CPixelTool() override;
 
     int GetType() const override { return kTypePixel; }
+    DocParts PartsHeld() const override { return kDocImage; }
     void Draw(DrawContext &dc) override;
     void OnLButtonDown(const ToolPoint &p) override;
     void OnMouseMove(const ToolPoint &p) override;

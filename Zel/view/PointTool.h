@@ -25,6 +25,7 @@ public:
     ~CPtsTool() override;
 
     int GetType() const override { return kTypePoint; }
+    DocParts PartsHeld() const override { return kDocPoints; }
     void Draw(DrawContext &dc) override;
     void OnLButtonDown(const ToolPoint &p) override;
     void OnMouseMove(const ToolPoint &p) override;

@@ -29,6 +29,8 @@ public:
     ~CTextTool() override;
 
     int GetType() const override { return kTypeTextBlock; }
+    // Blocks deleted with their lines keep those lines.
+    DocParts PartsHeld() const override { return kDocTextBlocks | kDocLines; }
     void Draw(DrawContext &dc) override;
     void OnLButtonDown(const ToolPoint &p) override;
     void OnMouseMove(const ToolPoint &p) override;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DocEdit.h"
 #include "draw/DisplayOptions.h"
 #include "draw/DrawingView.h"
 #include "geometry/Geometry.h"
@@ -279,6 +280,9 @@ public:
     // Something else changed the document: forget every pointer into it
     // (picks, the line being drawn) and every undo record.
     virtual void DropPicks() {}
+    // The parts of the document the tool's picks and undo records point
+    // into: only a change of one of them makes it drop them.
+    virtual DocParts PartsHeld() const { return kDocAllParts; }
     // The wheel turned (delta in eighths of a degree); FALSE lets the view
     // scroll.
     virtual BOOL OnMouseWheel(const ToolPoint &p, int delta)

@@ -1,6 +1,8 @@
 #include "view/ToolRouter.h"
 
 #include <new>
+#include <string>
+#include <vector>
 
 #include "app/ZelDoc.h"
 #include "platform/UiHelpers.h"
@@ -28,6 +30,21 @@ BOOL *OverlayOfMode(DisplayOptions &o, unsigned mode)
     }
 }
 
+// "lines", "image and lines", "lines, points and notes".
+std::string DocPartNames(DocParts parts)
+{
+    static const char *const names[kDocPartCount] = {"image",  "lines",          "points",  "notes",
+                                                     "text blocks", "control points", "project"};
+    std::vector<std::string> named;
+    for (int i = 0; i < kDocPartCount; i++)
+        if (parts & (1u << i))
+            named.push_back(names[i]);
+    std::string text;
+    for (size_t i = 0; i < named.size(); i++)
+        text += (i == 0 ? "" : i + 1 == named.size() ? " and " : ", ") + named[i];
+    return text;
+}
+
 } // namespace
 
 void CToolRouter::RegisterTool(unsigned mode, Factory factory)
@@ -44,7 +61,7 @@ bool CToolRouter::IsToolAvailable(unsigned mode)
 CToolRouter::CToolRouter(ToolHost &host) : m_host(host)
 {
     if (const CZelDoc *doc = m_host.GetDocument())
-        m_seen = doc->GetChangeCount();
+        m_seen = doc->GetChangeMark();
     SetTool(kToolRegion);
 }
 
@@ -69,18 +86,53 @@ std::unique_ptr<CTool> CToolRouter::Make(unsigned mode)
     }
 }
 
-void CToolRouter::CatchUp()
+void CToolRouter::CatchUp(std::string *told)
 {
     const CZelDoc *doc = m_host.GetDocument();
-    if (!doc || doc->GetChangeCount() == m_seen)
+    if (!doc)
         return;
-    m_seen = doc->GetChangeCount();
-    if (m_tool)
-        m_tool->DropPicks();
-    if (m_parked)
-        m_parked->DropPicks();
-    DropEnded();
-    m_command.reset();
+    const DocParts changed = doc->PartsChangedSince(m_seen);
+    if (!changed)
+        return;
+    m_seen = doc->GetChangeMark();
+    // What Edit > Undo reached before and no longer does.
+    DocParts lost = 0;
+    const auto drop = [&](CTool *tool) {
+        if (!tool || !(tool->PartsHeld() & changed))
+            return false;
+        if (tool->CanUndo())
+            lost |= tool->PartsHeld() & changed;
+        tool->DropPicks();
+        return true;
+    };
+    drop(m_tool.get());
+    drop(m_parked.get());
+    if (drop(m_ended.get()))
+        m_ended.reset();
+    if (m_command && (m_command->PartsHeld() & changed)) {
+        if (m_command->CanApply(*doc))
+            lost |= m_command->PartsHeld() & changed;
+        m_command.reset();
+    }
+    if (!lost)
+        return;
+    const std::string text = "Earlier edits of the " + DocPartNames(lost) +
+                             " can no longer be undone: an operation that cannot be undone changed them.";
+    if (told)
+        *told += (told->empty() ? "" : " ") + text;
+    else
+        SetStatusText(text);
+}
+
+bool CToolRouter::HoldsUndoOn(DocParts parts)
+{
+    CatchUp();
+    const auto holds = [parts](const CTool *tool) {
+        return tool && (tool->PartsHeld() & parts) && tool->CanUndo();
+    };
+    const CZelDoc *doc = m_host.GetDocument();
+    return holds(m_tool.get()) || holds(m_parked.get()) || holds(m_ended.get()) ||
+           (m_command && (m_command->PartsHeld() & parts) && doc && m_command->CanApply(*doc));
 }
 
 void CToolRouter::DropEnded()
@@ -97,12 +149,13 @@ void CToolRouter::Absorb()
     if (!doc)
         return;
     // The ended editor's records, and a command's, are only good while
-    // nothing but their own edits changed the document.
-    if (doc->GetChangeCount() != m_seen) {
+    // nothing but their own edits changed the parts they point into.
+    const DocParts changed = doc->PartsChangedSince(m_seen);
+    if (m_ended && (m_ended->PartsHeld() & changed))
         DropEnded();
+    if (m_command && (m_command->PartsHeld() & changed))
         m_command.reset();
-    }
-    m_seen = doc->GetChangeCount();
+    m_seen = doc->GetChangeMark();
 }
 
 ToolPoint CToolRouter::MakePoint(POINT client, UINT flags) const
@@ -269,7 +322,7 @@ void CToolRouter::Undo()
     if (m_ended && m_ended->CanUndo()) {
         m_ended->Undo();
         if (const CZelDoc *doc = m_host.GetDocument())
-            m_seen = doc->GetChangeCount();
+            m_seen = doc->GetChangeMark();
         return;
     }
     CZelDoc *doc = m_host.GetDocument();
@@ -282,10 +335,11 @@ void CToolRouter::Undo()
     // Taken out first: its own counted edits must not reach it, and it
     // serves once.
     std::unique_ptr<CCommandUndo> command = std::move(m_command);
-    if (command->CanApply(*doc))
-        SetStatusText(command->Apply(*doc));
+    std::string report = command->CanApply(*doc) ? command->Apply(*doc) : std::string();
     // The tools forget what the undo freed.
-    CatchUp();
+    CatchUp(&report);
+    if (!report.empty())
+        SetStatusText(report);
     m_host.Invalidate();
 }
 

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "view/CommandUndo.h"
 #include "view/Tool.h"
@@ -92,6 +93,9 @@ public:
     // edits a tool makes meanwhile are undone before it.
     void KeepCommandUndo(std::unique_ptr<CCommandUndo> undo);
     bool HasCommandUndo() const { return m_command != nullptr; }
+    // Whether Edit > Undo still reaches an edit of one of the parts, which
+    // an operation on them that cannot be undone would take away.
+    bool HoldsUndoOn(DocParts parts);
     // Done: the tool sees the command, then the view returns to mode 0
     // unless the default tool of mode 0 is current already. An editor
     // ended so keeps its undo records for Edit > Undo until another tool
@@ -101,8 +105,11 @@ public:
     int GetCursor() const { return m_tool ? m_tool->GetCursor() : kCursorArrow; }
 
 private:
-    // Drops the tools' picks when the document changed behind their back.
-    void CatchUp();
+    // Drops the picks and undo records of the tools (and the command's
+    // undo) that point into a part changed behind their back, and says on
+    // the status bar which edits can no longer be undone; with told, that
+    // text is added there instead.
+    void CatchUp(std::string *told = nullptr);
     // The tool's own changes are not news to it.
     void Absorb();
     void DropEnded();
@@ -117,7 +124,7 @@ private:
     std::unique_ptr<CTool> m_ended; // the editor "Done" ended, for its undo records
     std::unique_ptr<CCommandUndo> m_command; // the last command's undo
     unsigned m_mode = kToolRegion;
-    unsigned long long m_seen = 0;
+    DocChangeMark m_seen{};
 };
 
 #endif

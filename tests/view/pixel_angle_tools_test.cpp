@@ -1,13 +1,16 @@
 // The image editor and the angle tool without a window: the pen clipped at
 // the image's edge, the undo depth, line and fill with their undo, Map
-// Pixel Values, the pen-size refusal, the values shown, and the angle
-// between two arms.
+// Pixel Values, the pen-size refusal, the values shown, the undo kept
+// through operations on other parts, and the angle between two arms.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <deque>
+#include <functional>
+#include <memory>
 
 #include "FakeToolHost.h"
+#include "app/SideFileCommands.h"
 #include "app/ZelDoc.h"
 #include "pixkit_colour.h"
 #include "platform/TextFile.h"
@@ -17,6 +20,7 @@
 #include "view/AngleTool.h"
 #include "view/PixelTool.h"
 #include "view/PixelToolDlgModels.h"
+#include "view/ToolRouter.h"
 
 namespace {
 
@@ -369,4 +373,94 @@ TEST(AngleTool, ThreeClicksReportTheAngle)
     EXPECT_TRUE(host.posted.empty());
     tool.OnChar(27, 1, 0);
     EXPECT_EQ(host.posted, std::vector<UINT>{ID_TOOL_DONE});
+}
+
+// The image editor's undo belongs to the image: operations on the lines
+// (vectorizing, deleting, cleaning them up) leave it reachable from Edit >
+// Undo, while an operation on the image itself takes it away and says so.
+TEST_F(PixelToolTest, UndoOfPixelEditsOutlivesOperationsOnOtherParts)
+{
+    struct Case {
+        const char *operation;
+        std::function<void(CZelDoc &, RecordingUiServices &)> run;
+        bool undoKept;
+    };
+    const Case cases[] = {
+        {"Auto Vectorize",
+         [](CZelDoc &d, RecordingUiServices &) {
+             VectorizeParams params;
+             params.imageCopy = ImageCopy::RestoreAfter;
+             d.Vectorize(params);
+         },
+         true},
+        {"Delete Lines",
+         [](CZelDoc &d, RecordingUiServices &u) {
+             u.answers.push_back(Answer::Yes);
+             EXPECT_TRUE(DeleteLinesCommand(d, RECT{0, 0, 0, 0}));
+         },
+         true},
+        {"Smooth", [](CZelDoc &d, RecordingUiServices &) { d.Vectors().SmoothChains(RECT{0, 0, 0, 0}, 1.0f); }, true},
+        {"Snap Lines", [](CZelDoc &d, RecordingUiServices &) { d.Vectors().SnapChains(2); }, true},
+        {"Delete by length",
+         [](CZelDoc &d, RecordingUiServices &) {
+             RemoveLinesCriteria c;
+             c.low = 0;
+             c.high = 4;
+             d.Vectors().RemoveChains(c);
+         },
+         true},
+        {"Delete Points",
+         [](CZelDoc &d, RecordingUiServices &u) {
+             u.answers.push_back(Answer::Yes);
+             DeletePointsCommand(d);
+         },
+         true},
+        {"an image command",
+         [](CZelDoc &d, RecordingUiServices &) {
+             d.ChangeImage([](CRasterImage &image) {
+                 image.SetPixel8(0, 0, 1);
+                 return 1;
+             });
+         },
+         false},
+    };
+    CToolRouter::RegisterTool(kToolPixel, [](ToolHost &h) { return std::make_unique<CPixelTool>(h); });
+    for (const Case &c : cases) {
+        CZelDoc d;
+        PixelHost h{&d};
+        GiveFilledImage(d, 30, 20, 8, 1, RI_KIND_BLACK_IS_ZERO, 200);
+        {
+            auto lines = d.Vectors().EditLines();
+            CChain *line = lines->NewChain();
+            ASSERT_NE(line, nullptr);
+            line->AddPoint(2.0f, 2.0f);
+            line->AddPoint(20.0f, 2.0f);
+            line->RecalcRect();
+        }
+        CToolRouter router(h);
+        auto *tool = dynamic_cast<CPixelTool *>(router.SetTool(kToolPixel));
+        ASSERT_NE(tool, nullptr);
+        dialogs.penSize = 1;
+        dialogs.value[0] = 50;
+        router.Command(ID_PIXEL_DRAW_LINE);
+        router.LButtonDown(POINT{2, 9}, kMkLButton);
+        router.MouseMove(POINT{12, 9}, kMkLButton);
+        router.LButtonUp(POINT{12, 9}, 0);
+        ASSERT_EQ(CountValue(d.Raster().Image(), 50), 11) << c.operation;
+
+        ui.status.clear();
+        c.run(d, ui);
+        EXPECT_EQ(router.CanUndo() != FALSE, c.undoKept) << c.operation;
+        if (c.undoKept) {
+            router.Undo();
+            EXPECT_EQ(CountValue(d.Raster().Image(), 50), 0) << c.operation << ": the pixel edit taken back";
+            EXPECT_EQ(ui.status, "") << c.operation;
+        } else {
+            EXPECT_EQ(ui.status,
+                      "Earlier edits of the image can no longer be undone: an operation that cannot be undone "
+                      "changed them.")
+                << c.operation;
+        }
+    }
+    CToolRouter::RegisterTool(kToolPixel, nullptr);
 }

@@ -80,7 +80,7 @@ void RegisterEditFileCommands(CZelView &view)
     commands.On(
         ID_EDIT_DELETE_LINES,
         [v, doc]() {
-            if (doc() && DeleteLinesCommand(*doc(), v->GetSelectionRect()))
+            if (doc() && DeleteLinesCommand(*doc(), v->GetSelectionRect(), v->Tools().HoldsUndoOn(kDocLines)))
                 v->Invalidate();
         },
         [v, doc](CCmdUI &ui) {
@@ -90,7 +90,7 @@ void RegisterEditFileCommands(CZelView &view)
     commands.On(
         ID_EDIT_DELETE_POINTS,
         [v, doc]() {
-            if (doc() && DeletePointsCommand(*doc()))
+            if (doc() && DeletePointsCommand(*doc(), v->Tools().HoldsUndoOn(kDocPoints)))
                 v->Invalidate();
         },
         [v, doc](CCmdUI &ui) {

@@ -407,6 +407,10 @@ void CChain::JoinEnds(const CChain &other, int type)
                 points.insert(points.end(), other.m_points.rbegin(), other.m_points.rend());
                 break;
             }
+            // Ends snapped together meet in one vertex, not two.
+            const size_t seam = type == 2 ? other.m_points.size() : m_points.size();
+            if (seam > 0 && seam < points.size() && points[seam - 1] == points[seam])
+                points.erase(points.begin() + static_cast<std::ptrdiff_t>(seam));
         } catch (const std::bad_alloc &) {
             Ui().Message("Out of memory, snapping aborted.");
             return;

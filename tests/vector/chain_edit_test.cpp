@@ -157,6 +157,31 @@ TEST(ChainEdit, JoinEndsTypes)
     }
 }
 
+// Ends already snapped onto each other meet in one vertex: the joined line
+// never holds the same vertex twice in a row, which some readers of the
+// exported files drop and others keep.
+TEST(ChainEdit, JoinEndsOfTouchingLinesKeepsTheSharedVertexOnce)
+{
+    struct Case {
+        int type;
+        Pts b, expected;
+    } cases[] = {
+        {1, {{1, 0}, {1, 5}}, {{2, 0}, {1, 0}, {1, 5}}},
+        {2, {{1, 5}, {1, 0}}, {{1, 5}, {1, 0}, {2, 0}}},
+        {3, {{2, 0}, {2, 5}}, {{1, 0}, {2, 0}, {2, 5}}},
+        {4, {{2, 5}, {2, 0}}, {{1, 0}, {2, 0}, {2, 5}}},
+        // A line of one vertex on the end adds nothing.
+        {3, {{2, 0}}, {{1, 0}, {2, 0}}},
+    };
+    for (const Case &c : cases) {
+        auto a = MakeChain({{1, 0}, {2, 0}});
+        CChain b;
+        b.SetPoints(c.b);
+        a->JoinEnds(b, c.type);
+        EXPECT_EQ(a->Points(), c.expected) << c.type;
+    }
+}
+
 TEST(ChainEdit, FindNearestEndPairAndJoin)
 {
     struct Case {

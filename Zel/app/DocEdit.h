@@ -29,8 +29,21 @@ enum DocPart : unsigned {
 using DocParts = unsigned;
 constexpr int kDocPartCount = 7;
 constexpr DocParts kDocAllParts = (1u << kDocPartCount) - 1;
-// Where the change counts of the parts stand (CZelDoc::GetChangeMark).
-using DocChangeMark = std::array<unsigned long long, kDocPartCount>;
+// Where the document's change count and those of its parts stand
+// (CZelDoc::GetChangeMark).
+struct DocChangeMark {
+    unsigned long long all = 0;
+    std::array<unsigned long long, kDocPartCount> parts{};
+};
+// The parts whose count moved from one mark to another.
+inline DocParts PartsChangedBetween(const DocChangeMark &from, const DocChangeMark &to)
+{
+    DocParts changed = 0;
+    for (int i = 0; i < kDocPartCount; i++)
+        if (from.parts[static_cast<size_t>(i)] != to.parts[static_cast<size_t>(i)])
+            changed |= 1u << i;
+    return changed;
+}
 
 // Moves the document's change counter (CZelDoc::NoteChange) for every
 // part; the scopes below call it as they end, where the document is not

@@ -57,11 +57,11 @@ CZelDoc::~CZelDoc()
     DeleteContents();
 }
 
-DocParts CZelDoc::PartOf(const void *object) const
+DocParts DocPartOf(const CZelDoc &doc, const void *object)
 {
-    const CDocVectors &v = m_vectors;
+    const CDocVectors &v = doc.Vectors();
     const auto is = [object](const auto &part) { return object == static_cast<const void *>(&part); };
-    if (is(m_raster.Image()))
+    if (is(doc.Raster().Image()))
         return kDocImage;
     if (is(v.Lines()) || is(v.Lines(OnLayers::Hidden)) || is(v.ROI()))
         return kDocLines;
@@ -71,7 +71,7 @@ DocParts CZelDoc::PartOf(const void *object) const
         return kDocNotes;
     if (is(v.TextBlocks()) || is(v.Symbols()))
         return kDocTextBlocks;
-    if (is(m_georef.ControlPoints()))
+    if (is(doc.Georef().ControlPoints()))
         return kDocControlPoints;
     return kDocOther;
 }

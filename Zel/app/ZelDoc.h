@@ -148,26 +148,15 @@ public:
     // parts: those the operation changed (DocEdit.h), all when not told.
     void NoteChange(DocParts parts = kDocAllParts)
     {
-        ++m_changeCount;
+        ++m_changes.all;
         for (int i = 0; i < kDocPartCount; i++)
             if (parts & (1u << i))
-                ++m_partChanges[i];
+                ++m_changes.parts[static_cast<size_t>(i)];
     }
-    unsigned long long GetChangeCount() const { return m_changeCount; }
-    // Where the counts of the parts stand, and which parts changed since a
-    // mark was taken (what a tool's picks and undo records may have lost).
-    DocChangeMark GetChangeMark() const { return m_partChanges; }
-    DocParts PartsChangedSince(const DocChangeMark &mark) const
-    {
-        DocParts parts = 0;
-        for (int i = 0; i < kDocPartCount; i++)
-            if (m_partChanges[i] != mark[i])
-                parts |= 1u << i;
-        return parts;
-    }
-    // The part of the document an object of it belongs to (an edited list,
-    // the image); kDocOther for the rest.
-    DocParts PartOf(const void *object) const;
+    // Where the counts stand: all of them, and those of the parts, which
+    // tell what a tool's picks and undo records may have lost
+    // (PartsChangedBetween).
+    const DocChangeMark &GetChangeMark() const { return m_changes; }
 
     // --- Flags and geometry ---
     void SetImageModified(BOOL flag);
@@ -371,8 +360,7 @@ public:
 
 private:
     void DetachFrom3DView();
-    unsigned long long m_changeCount = 0;
-    DocChangeMark m_partChanges{};
+    DocChangeMark m_changes;
     void SetPickRadiusFromWorkspace();
     // The import's forms (ImportVector).
     BOOL ImportInPixels(const char *path);
@@ -447,9 +435,13 @@ inline void CountDocChange(CZelDoc &doc)
     doc.NoteChange();
 }
 
+// The part of the document an object of it belongs to (an edited list,
+// the image); kDocOther for the rest.
+DocParts DocPartOf(const CZelDoc &doc, const void *object);
+
 inline void CountDocChange(CZelDoc &doc, const void *part)
 {
-    doc.NoteChange(doc.PartOf(part));
+    doc.NoteChange(DocPartOf(doc, part));
 }
 
 

@@ -97,12 +97,6 @@ BOOL CChainUndo::RecordDeleted(CChainList &lines, CChain *line)
 BOOL CChainUndo::RecordDeletedList(CChainList &lines, std::vector<int> taken)
 {
     m_action = kChainUndoDeletedList;
-    if (taken.empty()) {
-        // The whole list: each line stood at its own index.
-        taken.resize(static_cast<size_t>(lines.GetCount()));
-        for (size_t i = 0; i < taken.size(); i++)
-            taken[i] = static_cast<int>(i);
-    }
     places = std::move(taken);
     saved.TakeAll(lines);
     return TRUE;

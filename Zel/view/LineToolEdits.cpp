@@ -791,7 +791,9 @@ void CChainTool::DeleteAllCommand()
         return;
     m_picked.Clear();
     m_moving.Clear();
-    u->RecordDeletedList(*Lines(kToolChange));
+    const auto change = Lines(kToolChange);
+    const CChainPlaces order(*change);
+    u->RecordDeletedList(*change, order.Of(*change));
     NoteLinesRemoved();
     m_host.Invalidate();
 }

@@ -91,7 +91,7 @@ void CToolRouter::CatchUp(std::string *told)
     const CZelDoc *doc = m_host.GetDocument();
     if (!doc)
         return;
-    const DocParts changed = doc->PartsChangedSince(m_seen);
+    const DocParts changed = PartsChangedBetween(m_seen, doc->GetChangeMark());
     if (!changed)
         return;
     m_seen = doc->GetChangeMark();
@@ -150,7 +150,7 @@ void CToolRouter::Absorb()
         return;
     // The ended editor's records, and a command's, are only good while
     // nothing but their own edits changed the parts they point into.
-    const DocParts changed = doc->PartsChangedSince(m_seen);
+    const DocParts changed = PartsChangedBetween(m_seen, doc->GetChangeMark());
     if (m_ended && (m_ended->PartsHeld() & changed))
         DropEnded();
     if (m_command && (m_command->PartsHeld() & changed))

@@ -56,7 +56,7 @@ TEST(DocImageCombine, PasteGrowsTheImageAndTheWorkspace)
     doc.Raster().EditImage()->CopyFrom(*MakeImage(200, 200, 8, 3, RI_KIND_RGB, 90), TRUE, TRUE);
     doc.UpdateWorkspaceRect();
     auto grey = MakeImage(100, 100, 8, 1, RI_KIND_BLACK_IS_ZERO, 30);
-    const auto before = doc.GetChangeCount();
+    const auto before = doc.GetChangeMark().all;
     ASSERT_EQ(doc.Raster().Apply(CImageOp::MergeImage(*grey, RECT{-20, -10, 80, 90}, 1)), 1);
     EXPECT_EQ(doc.Raster().Image().width, 220);
     EXPECT_EQ(doc.Raster().Image().height, 210);
@@ -64,7 +64,7 @@ TEST(DocImageCombine, PasteGrowsTheImageAndTheWorkspace)
     EXPECT_EQ(doc.Workspace().bottom, 209);
     EXPECT_TRUE(doc.Raster().Image().hPalette); // the RGB image's palette is rebuilt
     EXPECT_TRUE(doc.IsImageModified());
-    EXPECT_GT(doc.GetChangeCount(), before);
+    EXPECT_GT(doc.GetChangeMark().all, before);
 }
 
 TEST(DocImageCombine, ColourMergedIntoWhiteIsZeroScanMakesBothRgb)

@@ -46,7 +46,7 @@ TEST(DocEdit, TheKindAndTheEndingDecideTheMarkAndTheCount)
         CZelDoc doc;
         CChain *line = doc.Vectors().EditLines(DocEditCount::NotCounted)->NewChain();
         doc.Vectors().EditLines(DocEditCount::NotCounted)->SetModified(c.markedBefore);
-        const unsigned long long count = doc.GetChangeCount();
+        const unsigned long long count = doc.GetChangeMark().all;
         {
             auto lines = doc.Vectors().EditLines(c.kind);
             if (c.ending == Ending::AsMade) {
@@ -59,7 +59,7 @@ TEST(DocEdit, TheKindAndTheEndingDecideTheMarkAndTheCount)
             }
         }
         EXPECT_EQ(doc.Vectors().Lines().IsModified(), c.markedAfter) << c.name;
-        EXPECT_EQ(doc.GetChangeCount() != count, c.counted) << c.name;
+        EXPECT_EQ(doc.GetChangeMark().all != count, c.counted) << c.name;
     }
 }
 

@@ -64,10 +64,10 @@ TEST(DocImageCommands, SuccessfulChangesMarkTheImageModified)
     for (const Case &c : cases) {
         CZelDoc doc;
         Take(doc, c.make());
-        const auto count = doc.GetChangeCount();
+        const auto count = doc.GetChangeMark().all;
         EXPECT_EQ(c.run(doc), 1) << c.name;
         EXPECT_TRUE(doc.IsImageModified()) << c.name;
-        EXPECT_GT(doc.GetChangeCount(), count) << c.name;
+        EXPECT_GT(doc.GetChangeMark().all, count) << c.name;
     }
     EXPECT_TRUE(ui.events.empty());
 }

@@ -84,7 +84,7 @@ TEST(DocWarp, LinesAndPointsStayOnTheWarpedStrokes)
             map(20, 10, &X, &Y);
             AddControlPoint(doc, 20, 10, X + 9, Y - 6);
             doc.Vectors().EditNotes(DocEditCount::NotCounted)->AddNote(RECT{34, 19, 37, 22}, "X");
-            const auto changes = doc.GetChangeCount();
+            const auto changes = doc.GetChangeMark().all;
 
             ASSERT_EQ(doc.Raster().Apply(CImageOp::WarpImage(triangulated, flip)), 1) << what;
             // The note warps with the lines: it stays over the crossing.
@@ -93,7 +93,7 @@ TEST(DocWarp, LinesAndPointsStayOnTheWarpedStrokes)
                 << what << " note " << note.left << "," << note.top << "," << note.right << "," << note.bottom;
             EXPECT_TRUE(ui.Messages().empty()) << what;
             EXPECT_TRUE(doc.IsImageModified()) << what;
-            EXPECT_GT(doc.GetChangeCount(), changes) << what;
+            EXPECT_GT(doc.GetChangeMark().all, changes) << what;
             EXPECT_EQ(doc.Vectors().ROI().GetCount(), 1) << what; // moved with the pixels
             EXPECT_EQ(doc.Workspace().right, doc.Raster().Image().width - 1) << what;
             EXPECT_EQ(doc.Workspace().bottom, doc.Raster().Image().height - 1) << what;
@@ -228,10 +228,10 @@ TEST(DocImageGeometry, RotateTransposeFlipAndResampleFollowThePixels)
         StrokeDocument(doc);
         AddRoi(doc);
         AddControlPoint(doc, 35.5, 20.5, 1, 1);
-        const auto changes = doc.GetChangeCount();
+        const auto changes = doc.GetChangeMark().all;
         ASSERT_EQ(doc.Raster().Apply(CImageOp::RotateImage(90.0f)), 1);
         EXPECT_TRUE(doc.IsImageModified());
-        EXPECT_GT(doc.GetChangeCount(), changes);
+        EXPECT_GT(doc.GetChangeMark().all, changes);
         EXPECT_EQ(doc.Workspace().right, doc.Raster().Image().width - 1);
         EXPECT_EQ(doc.Workspace().bottom, doc.Raster().Image().height - 1);
         EXPECT_EQ(doc.Vectors().ROI().GetCount(), 1);

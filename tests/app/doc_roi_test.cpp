@@ -41,12 +41,12 @@ TEST(MapPixelValues, TheRangeBecomesTheFillValue)
     CZelDoc doc;
     Take(doc, MakeImage(16, 16));
     Fill8(*doc.Raster().EditImage(), [](int x, int y) { return y * 16 + x; });
-    const auto count = doc.GetChangeCount();
+    const auto count = doc.GetChangeMark().all;
     EXPECT_EQ(doc.Raster().Apply(CImageOp::MapPixelValues(10, 20, 0)), 1);
     for (int v = 0; v < 256; v++)
         EXPECT_EQ(doc.Raster().Image().GetPixel8(v % 16, v / 16), v >= 10 && v <= 20 ? 0 : v) << v;
     EXPECT_TRUE(doc.IsImageModified());
-    EXPECT_GT(doc.GetChangeCount(), count);
+    EXPECT_GT(doc.GetChangeMark().all, count);
 
     // Reversed bounds change nothing; the values are taken as bytes.
     const std::vector<int> before = FirstPlane(doc.Raster().Image());
@@ -85,7 +85,7 @@ TEST(ROIFromPolygons, CopiesTheClosedLinesOfTheCurrentLayer)
                    other); // another layer
     AddLineOnLayer(*doc.Vectors().EditLines(DocEditCount::NotCounted), {{3, 3}, {6, 3}, {6, 7}, {3, 7}, {3, 3}});
     ASSERT_EQ(doc.Vectors().Layers().GetCurrentLayerId(), 0);
-    const auto count = doc.GetChangeCount();
+    const auto count = doc.GetChangeMark().all;
 
     EXPECT_EQ(doc.ROIFromPolygons(), 2);
     ASSERT_EQ(doc.Vectors().ROI().GetCount(), 2);
@@ -96,7 +96,7 @@ TEST(ROIFromPolygons, CopiesTheClosedLinesOfTheCurrentLayer)
     EXPECT_EQ(first->m_id, closed->m_id);
     EXPECT_NE(first, closed); // a copy: the lines stay where they were
     EXPECT_EQ(doc.Vectors().Lines().GetCount(), 4);
-    EXPECT_GT(doc.GetChangeCount(), count);
+    EXPECT_GT(doc.GetChangeMark().all, count);
 
     doc.Vectors().SetCurrentLayer("roads");
     EXPECT_EQ(doc.ROIFromPolygons(), 1);

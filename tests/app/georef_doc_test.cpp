@@ -105,11 +105,11 @@ TEST(GeorefDoc, LoadersReplaceWhatTheySayAndKeepEverythingOnFailure)
     EXPECT_EQ(ui.FirstLines().back(), "Error loading TFW file.");
     EXPECT_EQ(doc.Georef().ControlPoints().GetCount(), 3);
     ui.answers.push_back(Answer::Yes);
-    const unsigned long long changes = doc.GetChangeCount();
+    const unsigned long long changes = doc.GetChangeMark().all;
     EXPECT_TRUE(doc.Georef().LoadFile(GeorefFileKind::WorldFile, dir.File("a.tfw").c_str()));
     EXPECT_EQ(YesNoQuestions(ui).back(), "The new TFW data will replace existing control points. Continue?");
     EXPECT_TRUE(doc.Georef().ControlPoints().IsEmpty());
-    EXPECT_NE(doc.GetChangeCount(), changes);
+    EXPECT_NE(doc.GetChangeMark().all, changes);
     EXPECT_TRUE(doc.Georef().WorldFile().IsPresent());
     EXPECT_EQ(doc.Georef().WorldFile().IsModified(), 1);
 

@@ -55,9 +55,9 @@ TEST(SheetOperations, EveryScriptImageOperationKeepsEverythingOnItsInkAndGround)
             CZelDoc doc;
             MakeSheetOnGround(doc, georef);
             const std::vector<SheetPlace> before = SheetGroundPlaces(doc);
-            const auto changes = doc.GetChangeCount();
+            const auto changes = doc.GetChangeMark().all;
             ASSERT_TRUE(doc.ExecuteScriptLine(op.lines)) << ui.Messages().size();
-            EXPECT_GT(doc.GetChangeCount(), changes);
+            EXPECT_GT(doc.GetChangeMark().all, changes);
             EXPECT_TRUE(ui.Messages().empty());
             ExpectSheetOnGround(doc, before, op.exactInk, op.ground, what);
             EXPECT_EQ(doc.Vectors().ROI().GetCount(), op.regionCropped ? 0 : 1);

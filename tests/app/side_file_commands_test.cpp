@@ -28,7 +28,7 @@ void AddThreeControlPoints(CZelDoc &doc)
 TEST(SideFileCommands, DeleteLinesAsksByTheSelectionAndDeletesOnlyOnYes)
 {
     const char kAll[] = "Delete all current lines? Undo is not available.";
-    const char kRegion[] = "Delete all lines within the selected region?";
+    const char kRegion[] = "Delete all lines within the selected region? Undo is not available.";
     struct Case {
         RECT selection;
         Answer answer;
@@ -47,12 +47,12 @@ TEST(SideFileCommands, DeleteLinesAsksByTheSelectionAndDeletesOnlyOnYes)
         CZelDoc doc;
         AddTestLine(*doc.Vectors().EditLines(DocEditCount::NotCounted), {{5, 5}, {10, 10}});
         AddTestLine(*doc.Vectors().EditLines(DocEditCount::NotCounted), {{300, 300}, {310, 300}});
-        const auto before = doc.GetChangeCount();
+        const auto before = doc.GetChangeMark().all;
         EXPECT_EQ(DeleteLinesCommand(doc, c.selection), c.answer == Answer::Yes);
         EXPECT_EQ(YesNoQuestions(ui), std::vector<std::string>{c.question});
         EXPECT_EQ(doc.Vectors().Lines().GetCount(), c.linesLeft);
         // The tools must forget their picks whenever lines were freed.
-        EXPECT_EQ(doc.GetChangeCount() != before, c.answer == Answer::Yes);
+        EXPECT_EQ(doc.GetChangeMark().all != before, c.answer == Answer::Yes);
     }
 }
 

@@ -219,7 +219,7 @@ TEST(ZelDoc, ImageEditsKeepTheModifiedFlagAndTheChangeCount)
         doc.Raster().EditImage()->planes = 1;
         ASSERT_TRUE(doc.Raster().EditImage()->Alloc());
         doc.SetImageModified(FALSE);
-        const unsigned long long before = doc.GetChangeCount();
+        const unsigned long long before = doc.GetChangeMark().all;
         const auto edit = [&c](CRasterImage &image) {
             if (c.result > 0)
                 image.SetPixel8(1, 1, 9);
@@ -230,17 +230,17 @@ TEST(ZelDoc, ImageEditsKeepTheModifiedFlagAndTheChangeCount)
         else
             EXPECT_EQ(doc.EditPixels(edit), c.result > 0);
         EXPECT_EQ(doc.IsImageModified() != FALSE, c.modified);
-        EXPECT_EQ(doc.GetChangeCount() - before, c.counted);
+        EXPECT_EQ(doc.GetChangeMark().all - before, c.counted);
     }
 
     CZelDoc doc;
-    const unsigned long long before = doc.GetChangeCount();
+    const unsigned long long before = doc.GetChangeMark().all;
     {
         CDocEdit<CRasterImage> image = doc.Raster().EditImage();
         image->width = 2;
-        EXPECT_EQ(doc.GetChangeCount(), before);
+        EXPECT_EQ(doc.GetChangeMark().all, before);
     }
-    EXPECT_EQ(doc.GetChangeCount(), before + 1);
+    EXPECT_EQ(doc.GetChangeMark().all, before + 1);
     EXPECT_EQ(doc.Raster().Image().width, 2);
 }
 
@@ -322,30 +322,30 @@ TEST(ZelDoc, ViewingAnImageAsksOnlyAboutAGeoTiffsGeoreference)
 TEST(ZelDoc, AnEditScopeCountsOneChangeWhenItEnds)
 {
     CZelDoc doc;
-    const unsigned long long start = doc.GetChangeCount();
+    const unsigned long long start = doc.GetChangeMark().all;
     {
         auto lines = doc.Vectors().EditLines();
         AddColouredLine(*lines, 0, 1.0f, 0);
         AddColouredLine(*lines, 0, 2.0f, 0);
-        EXPECT_EQ(doc.GetChangeCount(), start) << "a tool may still hold what the edit is changing";
+        EXPECT_EQ(doc.GetChangeMark().all, start) << "a tool may still hold what the edit is changing";
         auto moved = std::move(lines); // a scope handed on counts once, at the end of the last holder
         moved->MarkModified();
     }
-    EXPECT_EQ(doc.GetChangeCount(), start + 1);
+    EXPECT_EQ(doc.GetChangeMark().all, start + 1);
     EXPECT_EQ(doc.Vectors().Lines().GetCount(), 2);
 
     // A tool's own edit, which its undo records follow, is not counted,
     // nor is an edit that frees nothing; the flag is the editor's to mark.
     doc.Vectors().EditLines(kToolUndoEdit)->DeleteAll();
-    EXPECT_EQ(doc.GetChangeCount(), start + 1);
+    EXPECT_EQ(doc.GetChangeMark().all, start + 1);
     EXPECT_TRUE(doc.Vectors().Lines().IsEmpty());
     EXPECT_FALSE(doc.Vectors().Lines().IsModified());
     doc.Vectors().EditLines(DocEditCount::NotCounted)->SetCurrentWidth(3);
-    EXPECT_EQ(doc.GetChangeCount(), start + 1);
+    EXPECT_EQ(doc.GetChangeMark().all, start + 1);
     // A tool without a document holds an empty scope, which counts nothing.
     EXPECT_FALSE(CDocEdit<CChainList>());
 
     doc.Georef().EditWorldFile()->Set(0.5, 0, 10, 0, -0.5, 20);
-    EXPECT_EQ(doc.GetChangeCount(), start + 2);
+    EXPECT_EQ(doc.GetChangeMark().all, start + 2);
     EXPECT_TRUE(doc.Georef().WorldFile().IsPresent());
 }

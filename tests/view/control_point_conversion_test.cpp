@@ -147,14 +147,14 @@ TEST_F(ControlPointConversionTest, UtmToLatLongChecksEveryPointFirst)
         doc.Georef().SetCoordSys("EPSG:32617");
         AddPoints(c.targets);
         const std::vector<Target> before = Targets(doc);
-        const auto count = doc.GetChangeCount();
+        const auto count = doc.GetChangeMark().all;
         ui.events.clear();
         const bool converted = Convert(UtmToLL(c.zone));
         EXPECT_EQ(converted, c.message.empty()) << c.name;
         if (converted) {
             EXPECT_TRUE(ui.events.empty()) << c.name;
             EXPECT_EQ(doc.Georef().CoordSys(), "EPSG:4326") << c.name;
-            EXPECT_GT(doc.GetChangeCount(), count) << c.name;
+            EXPECT_GT(doc.GetChangeMark().all, count) << c.name;
             for (const Target &t : Targets(doc)) {
                 EXPECT_LE(std::fabs(t.x), 180.0) << c.name;
                 EXPECT_LE(std::fabs(t.y), 90.0) << c.name;
@@ -165,7 +165,7 @@ TEST_F(ControlPointConversionTest, UtmToLatLongChecksEveryPointFirst)
             EXPECT_EQ(ui.events[0].icon, MsgIcon::Warning) << c.name;
             ExpectSameTargets(Targets(doc), before);
             EXPECT_EQ(doc.Georef().CoordSys(), "EPSG:32617") << c.name;
-            EXPECT_EQ(doc.GetChangeCount(), count) << c.name << ": nothing changed";
+            EXPECT_EQ(doc.GetChangeMark().all, count) << c.name << ": nothing changed";
         }
     }
 }

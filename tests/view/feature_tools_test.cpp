@@ -644,9 +644,9 @@ TEST_F(TextNotesUndoTest, OneStepBackThroughUndoOrCtrlZAndLockedLinesStay)
     router.Char('Z', 1, kMkControl);
     ExpectAsBefore();
 
-    // Anything else that changes the document ends it.
+    // Anything else that changes what it took or made ends it.
     Convert();
-    doc.Vectors().EditPoints()->AddPoint(5, 5, 1.0f, 1, 0);
+    doc.Vectors().EditNotes()->DeleteAll();
     EXPECT_FALSE(router.CanUndo());
     router.Undo();
     EXPECT_EQ(doc.Vectors().Lines().GetCount(), 3);

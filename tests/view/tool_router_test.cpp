@@ -244,9 +244,9 @@ TEST_F(ToolRouterTest, AnotherChangeOfTheDocumentDropsPicksAndUndo)
     // Every document operation that replaces data moves the counter.
     doc.SetQuiet(TRUE);
     const auto moves = [&](const char *what, auto operation) {
-        const unsigned long long before = doc.GetChangeCount();
+        const unsigned long long before = doc.GetChangeMark().all;
         operation();
-        EXPECT_GT(doc.GetChangeCount(), before) << what;
+        EXPECT_GT(doc.GetChangeMark().all, before) << what;
     };
     moves("new", [&] { doc.OnNewDocument(); });
     moves("open", [&] { doc.OnOpenDocument("/nonexistent/file.tif"); });

@@ -116,7 +116,7 @@ TEST(ChainUndo, EveryCodeRoundTripsToADeeplyEqualList)
          {0, 1, 2}},
         {"3 added",
          [](CChainList &l, CChainUndo &r) { r.RecordAdded(AddNumberedLine(l, 9, {{1, 1}, {2, 2}})); }, {0, 1, 2}},
-        {"4 deleted", [](CChainList &l, CChainUndo &r) { ASSERT_TRUE(r.RecordDeleted(l, LineAt(l, 0))); }, {1, 2, 0}},
+        {"4 deleted", [](CChainList &l, CChainUndo &r) { ASSERT_TRUE(r.RecordDeleted(l, LineAt(l, 0))); }, {0, 1, 2}},
         {"5 deleted list",
          [](CChainList &l, CChainUndo &r) {
              CChainList taken;
@@ -132,7 +132,7 @@ TEST(ChainUndo, EveryCodeRoundTripsToADeeplyEqualList)
              ASSERT_TRUE(r.RecordJoined(l, first, second));
              first->Join(*second);
          },
-         {0, 2, 1}},
+         {0, 1, 2}},
         {"7 split",
          [](CChainList &l, CChainUndo &r) {
              CChain *line = LineAt(l, 2);
@@ -210,7 +210,7 @@ TEST(ChainUndo, EveryCodeRoundTripsToADeeplyEqualList)
         std::vector<std::string> expected;
         for (int i : c.order)
             expected.push_back(before[static_cast<size_t>(i)]);
-        EXPECT_EQ(Picture(lines), expected) << "deeply equal, restored lines at the end";
+        EXPECT_EQ(Picture(lines), expected) << "deeply equal, restored lines where they stood or at the end";
     }
 }
 

@@ -96,7 +96,7 @@ TEST(ViewEditFileCommands, DeleteLinesInTheSelectionRepaintsWithoutThem)
     ScopedUi scope(ui);
     ui.answers = {Answer::Yes};
     ASSERT_TRUE(view->OnCommand(ID_EDIT_DELETE_LINES));
-    EXPECT_TRUE(ui.Saw("Delete all lines within the selected region?"));
+    EXPECT_TRUE(ui.Saw("Delete all lines within the selected region? Undo is not available."));
     ASSERT_EQ(doc.Vectors().Lines().GetCount(), 1);
     view->SetSelectionRect(nullptr);
     EXPECT_GT(CountDifferent(before, view->RenderToImage()), 0);

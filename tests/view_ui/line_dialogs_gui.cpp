@@ -149,7 +149,7 @@ TEST(LineDialogs, ApplyThenCancelGivesBackTheLinesAndTellsTheTools)
 
     // Snap Lines: Apply joins, Cancel brings back the three lines.
     int countAfterApply = 0;
-    const unsigned long long changes = doc.GetChangeCount();
+    const unsigned long long changes = doc.GetChangeMark().all;
     dialogs.script = [&](CLineDlgModel &m) {
         m.PressApply(With(m, {{113, "10"}}));
         countAfterApply = doc.Vectors().Lines().GetCount();
@@ -159,7 +159,7 @@ TEST(LineDialogs, ApplyThenCancelGivesBackTheLinesAndTellsTheTools)
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_SNAP));
     EXPECT_EQ(countAfterApply, 2);
     EXPECT_EQ(doc.Vectors().Lines().GetCount(), 3);
-    EXPECT_GE(doc.GetChangeCount(), changes + 2);
+    EXPECT_GE(doc.GetChangeMark().all, changes + 2);
 
     // Remove Lines through the view's removal: Min 5 and Max 1 read as 1..5.
     dialogs.script = [&](CLineDlgModel &m) { return m.PressOk(With(m, {{169, "5"}, {113, "1"}})); };

@@ -84,7 +84,7 @@ TEST(OrientationCommands, AdjustOrientationActsAtOnceOnTheTickedKinds)
     ScopedPrompts<COrientationDialogs> installed(dialogs);
 
     const auto before = FirstLinePoints(doc);
-    const unsigned long long changes = doc.GetChangeCount();
+    const unsigned long long changes = doc.GetChangeMark().all;
     dialogs.onFlip = [&](CFlipDlg &d) {
         // Only the kind the document holds starts ticked.
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Adjust Vector Data Orientation"));
@@ -108,7 +108,7 @@ TEST(OrientationCommands, AdjustOrientationActsAtOnceOnTheTickedKinds)
     // Hidden layers keep their data.
     EXPECT_EQ(doc.Vectors().Lines(OnLayers::Hidden).GetHead()->Points()[0], CPointf(1, 2));
     // The tools heard of each change; the project is modified.
-    EXPECT_EQ(doc.GetChangeCount(), changes + 3);
+    EXPECT_EQ(doc.GetChangeMark().all, changes + 3);
     EXPECT_TRUE(doc.Project().IsProjectModified());
     EXPECT_TRUE(ui.Messages().empty());
 }

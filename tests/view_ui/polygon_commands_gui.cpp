@@ -79,7 +79,7 @@ TEST(PolygonCommands, BuildOnANewLayerAndLabelByPoints)
     CZelDoc::Hooks().updateLayerBox = [](CZelDoc *) { ++*counter; };
 
     // Apply, then Cancel: the document is as it was, the tools were told.
-    auto changes = doc.GetChangeCount();
+    auto changes = doc.GetChangeMark().all;
     int afterApply = 0;
     dialogs.script = [&](CLineDlgModel &m) {
         m.PressApply(m.Texts());
@@ -92,18 +92,18 @@ TEST(PolygonCommands, BuildOnANewLayerAndLabelByPoints)
     EXPECT_EQ(afterApply, 7 + 2) << "the two squares, not the outline around both";
     EXPECT_EQ(doc.Vectors().Lines().GetCount(), 7);
     EXPECT_EQ(doc.Vectors().Layers().GetCount(), 1);
-    EXPECT_GE(doc.GetChangeCount(), changes + 2);
+    EXPECT_GE(doc.GetChangeMark().all, changes + 2);
     EXPECT_EQ(layerBoxUpdates, 2);
 
     // OK: the two squares on "Polygon1"; the lines they came from stay.
-    changes = doc.GetChangeCount();
+    changes = doc.GetChangeMark().all;
     doc.Vectors().EditLines(DocEditCount::NotCounted)->SetModified(FALSE);
     dialogs.script = [](CLineDlgModel &m) { return m.PressOk(m.Texts()); };
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_CREATE_POLYGONS));
     ASSERT_EQ(doc.Vectors().Lines().GetCount(), 9);
     ASSERT_EQ(doc.Vectors().Layers().GetCount(), 2);
     EXPECT_EQ(doc.Vectors().Layers().GetAt(1).m_name, "Polygon1");
-    EXPECT_GT(doc.GetChangeCount(), changes);
+    EXPECT_GT(doc.GetChangeMark().all, changes);
     EXPECT_TRUE(doc.Vectors().Lines().IsModified());
     EXPECT_EQ(doc.Vectors().Lines().PolygonsBuilt(), 1);
     CZelDoc::Hooks().updateLayerBox = savedHook;

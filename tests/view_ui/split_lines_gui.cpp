@@ -33,7 +33,7 @@ TEST(ViewSplitLines, CutsTheCurrentLayersLinesAfterTheQuestion)
     EXPECT_TRUE(ui.Saw("Split intersected lines?"));
     EXPECT_EQ(doc.Vectors().Lines().GetCount(), 4);
 
-    const auto changes = doc.GetChangeCount();
+    const auto changes = doc.GetChangeMark().all;
     ui.answers = {Answer::Yes};
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_SPLIT_LINES));
     ASSERT_EQ(doc.Vectors().Lines().GetCount(), 5);
@@ -48,5 +48,5 @@ TEST(ViewSplitLines, CutsTheCurrentLayersLinesAfterTheQuestion)
         EXPECT_TRUE(c->Points().front() == CPointf(55, 55) || c->Points().back() == CPointf(55, 55));
     }
     EXPECT_EQ(pieces, 4);
-    EXPECT_NE(doc.GetChangeCount(), changes);
+    EXPECT_NE(doc.GetChangeMark().all, changes);
 }

@@ -148,15 +148,21 @@ public:
     // parts: those the operation changed (DocEdit.h), all when not told.
     void NoteChange(DocParts parts = kDocAllParts)
     {
-        ++m_changes.all;
+        ++m_changeCount;
         for (int i = 0; i < kDocPartCount; i++)
             if (parts & (1u << i))
-                ++m_changes.parts[static_cast<size_t>(i)];
+                ++m_partChanges[static_cast<size_t>(i)];
     }
     // Where the counts stand: all of them, and those of the parts, which
     // tell what a tool's picks and undo records may have lost
     // (PartsChangedBetween).
-    const DocChangeMark &GetChangeMark() const { return m_changes; }
+    DocChangeMark GetChangeMark() const
+    {
+        DocChangeMark mark;
+        mark.all = m_changeCount;
+        mark.parts = m_partChanges;
+        return mark;
+    }
 
     // --- Flags and geometry ---
     void SetImageModified(BOOL flag);
@@ -360,7 +366,8 @@ public:
 
 private:
     void DetachFrom3DView();
-    DocChangeMark m_changes;
+    unsigned long long m_changeCount = 0;
+    std::array<unsigned long long, kDocPartCount> m_partChanges{};
     void SetPickRadiusFromWorkspace();
     // The import's forms (ImportVector).
     BOOL ImportInPixels(const char *path);

@@ -427,8 +427,8 @@ BOOL CZelDoc::ImportGeoVector(const char *path, const char *georefPath, int meth
         CPtList points;
         CVectorReadTarget target;
         target.points = &points;
-        if (!PntReader().Read(source, toImage, target)) {
-            if (const char *message = PntReader().ReadFailedMessage())
+        if (!reader->Read(source, toImage, target)) {
+            if (const char *message = reader->ReadFailedMessage())
                 Report(message, MsgIcon::Warning);
             return fail();
         }
@@ -445,8 +445,7 @@ BOOL CZelDoc::ImportGeoVector(const char *path, const char *georefPath, int meth
         if (!ImportThrough(*reader, source, toImage))
             return fail();
     } else {
-        // GEN lines; an XYZ file is taken as one too. The lines there are
-        // go only once the file was read.
+        // GEN lines. The lines there are go only once the file was read.
         const bool replace = !m_vectors.Lines().IsEmpty() && Ui().AskYesNo("Remove existing lines?") == Answer::Yes;
         if (!ImportThrough(GenReader(), source, toImage, true, replace))
             return fail();

@@ -60,6 +60,10 @@ int CMacroList::ReadFile(const char *path)
             line.pop_back();
         lines.push_back(line);
     }
+    // Editors on some systems begin UTF-8 text with a byte order mark; it
+    // is no part of the first command.
+    if (!lines.empty() && lines.front().compare(0, 3, "\xEF\xBB\xBF") == 0)
+        lines.front().erase(0, 3);
     if (lines.empty())
         m_whyNotRead = name + ": the file is empty.";
     m_lines.insert(m_lines.end(), lines.begin(), lines.end());

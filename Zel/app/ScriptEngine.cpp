@@ -124,6 +124,31 @@ BOOL WrongImageKind(const ScriptLine &l, const CRasterImage &image, const char *
     return Refuse(l, std::string("it works on ") + works + ", and the document holds " + ImageKind(image) + ".");
 }
 
+// A colour or palette image is made binary by a threshold the script set:
+// the stored range (taken with UserThresh) or colour features for a
+// colour image, picked colours for a palette; a palette's class outlines
+// need none. Without one, the lines would follow the colour of the
+// sheet's corner pixel rather than the ink, so the line is refused, as a
+// batch run refuses such images. Why, "" when a threshold is set.
+std::string WhyNoThreshold(const CRasterImage &image, const CThresholdSettings &t, const VectorizeParams &p)
+{
+    if (!image.pixels || image.IsGrey() || image.IsBilevel())
+        return std::string();
+    if (image.IsRGB()) {
+        if ((p.useStoredThreshold && t.greyHigh != 0) || !t.colourFeatures.empty())
+            return std::string();
+        return "the document holds " + ImageKind(image) +
+               ", and the script set no threshold for it: set one with ImageSetThresh and add UserThresh, or load "
+               "colour features with LoadColorFeature (or convert the image with ImageConvert GreyScale).";
+    }
+    if (!t.selectedClasses.empty() ||
+        (p.mode == TraceMode::Outline && image.bitsPerSample == 8 && image.planes == 1 && image.kind > 2))
+        return std::string();
+    return "the document holds " + ImageKind(image) +
+           ", and the script picked none of its colours: pick the ink's with ImagePickColor (or convert the image "
+           "with ImageConvert GreyScale).";
+}
+
 // Formatted scanning of a line field by field: 's' a blank-delimited word of
 // at most width characters (a longer word is taken cut and ends the scan),
 // 'd' an integer, 'f' a real number. The number of fields filled.
@@ -742,6 +767,9 @@ const ScriptCommandInfo kCommands[] = {
          params.source = FoundAfterStart(l.upper, "CAD") ? ImageSource::CadDrawing : ImageSource::Map;
          params.useStoredThreshold = FoundAfterStart(l.upper, "THRESH");
          params.useRoi = !doc.Vectors().ROI().IsEmpty();
+         const std::string unset = WhyNoThreshold(doc.Raster().Image(), doc.Raster().Thresholds(), params);
+         if (!unset.empty())
+             return Refuse(l, unset);
          return doc.Vectorize(params) == VectorizeResult::Done;
      }},
     {SCRIPT_LINE_SMOOTH, "LineSmooth", A::Words, "LineSmooth 1.0", "LineSmooth threshold",

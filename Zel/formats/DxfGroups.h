@@ -89,6 +89,7 @@ public:
         if (m_fp)
             std::rewind(m_fp);
         m_position = 0;
+        m_lines = 0;
     }
 
     // The next pair: the code line as an integer (0 when it has no
@@ -102,6 +103,9 @@ public:
             return false;
         int32_t parsed = 0;
         code = ParseLeadingInt32(m_line, &parsed) ? parsed : 0;
+        m_codeIsNumber = IsWholeNumber(m_line);
+        if (!m_codeIsNumber)
+            m_badCode = m_line.substr(0, 40);
         if (!ReadLine(m_line))
             return false;
         const size_t start = m_line.find_first_not_of(" \t");
@@ -109,7 +113,25 @@ public:
         return true;
     }
 
+    // Whether the code line of the last pair was a whole number, as every
+    // code line of a sound file is; when not, its text (the start of it).
+    bool CodeIsNumber() const { return m_codeIsNumber; }
+    const std::string &BadCode() const { return m_badCode; }
+    // The lines read so far.
+    int64_t Lines() const { return m_lines; }
+
 private:
+    static bool IsWholeNumber(const std::string &text)
+    {
+        size_t i = text.find_first_not_of(" \t");
+        if (i != std::string::npos && (text[i] == '-' || text[i] == '+'))
+            i++;
+        const size_t digits = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            i++;
+        return i > digits && digits != std::string::npos && text.find_first_not_of(" \t", i) == std::string::npos;
+    }
+
     bool ReadLine(std::string &line)
     {
         line.clear();
@@ -124,6 +146,8 @@ private:
         }
         if (c == EOF && std::ferror(m_fp))
             m_failed = true;
+        if (any)
+            m_lines++;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         return any && !m_failed;
@@ -133,7 +157,10 @@ private:
     CImportBudget *m_budget = nullptr;
     uint32_t m_pairs = 0;
     int64_t m_position = 0;
+    int64_t m_lines = 0;
     bool m_failed = false;
+    bool m_codeIsNumber = true;
+    std::string m_badCode;
     std::string m_line;
 };
 

@@ -146,9 +146,14 @@ public:
     bool Empty() const { return m_empty; }
     bool NoSection() const { return !m_empty && m_sections == 0; }
     const CImportBudget &Budget() const { return m_budget; }
+    // Why the file is not whole (a section without its end, a line where a
+    // group code should be), "" when it is: such a file is refused, not
+    // read in part.
+    const std::string &Damage() const { return m_damage; }
 
 private:
     bool FindSection(DxfPairReader &in, const char *name);
+    std::string CheckWhole(DxfPairReader &in);
     // 1 found, 0 not in this section or drawing, -1 the end of the file.
     int FindTable(DxfPairReader &in, const char *name);
     void ReadHeader(DxfPairReader &in, OwnHeader &header);
@@ -207,6 +212,7 @@ private:
     double m_tolerance = 0.1;
     bool m_empty = false;
     long m_sections = 0;
+    std::string m_damage;
 };
 
 template <class Done> std::string CDxfIn::CollectEntities(DxfPairReader &in, const std::string &first, Done done)

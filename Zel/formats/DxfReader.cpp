@@ -66,6 +66,72 @@ bool CDxfIn::FindSection(DxfPairReader &in, const char *name)
     return false;
 }
 
+// A file cut short ends inside a section; a damaged one has a value
+// where a group code belongs, which would shift every pair after it. The
+// file's EOF may be missing after a whole ENTITIES section (several
+// writers leave it out), not before one: then the drawing is gone.
+std::string CDxfIn::CheckWhole(DxfPairReader &in)
+{
+    std::string section, entity;
+    bool inSection = false, expectName = false, sawEntities = false;
+    long sections = 0, entities = 0;
+    int64_t entityLine = 0;
+    int code = 0;
+    std::string value;
+    const auto where = [&]() {
+        std::string text;
+        if (!entity.empty())
+            text += FormatC(" in its %s entity of line %lld", entity.c_str(), static_cast<long long>(entityLine));
+        if (inSection)
+            text += FormatC("%s %s section", entity.empty() ? " inside its" : ", in its",
+                            section.empty() ? "unnamed" : section.c_str());
+        if (NamesEqual(section, "ENTITIES"))
+            text += FormatC(", after %ld whole entities", entity.empty() ? entities : entities - 1);
+        return text;
+    };
+    while (in.Next(code, value)) {
+        if (!in.CodeIsNumber())
+            return FormatC("line %lld: \"%s\" stands where a group code belongs%s; the file is damaged there.",
+                           static_cast<long long>(in.Lines() - 1), in.BadCode().c_str(), where().c_str());
+        if (expectName) {
+            expectName = false;
+            if (code == 2) {
+                section = UpperName(value);
+                sawEntities = sawEntities || section == "ENTITIES";
+            }
+        }
+        if (code != 0)
+            continue;
+        // A file that says it ends has not been cut, with its last
+        // ENDSEC or without (some writers leave it out).
+        if (NamesEqual(value, "EOF"))
+            return std::string();
+        if (NamesEqual(value, "SECTION")) {
+            if (inSection)
+                return FormatC("its %s section has no ENDSEC before the next SECTION.", section.c_str());
+            inSection = expectName = true;
+            section.clear();
+            entity.clear();
+            entities = 0;
+            sections++;
+        } else if (NamesEqual(value, "ENDSEC")) {
+            inSection = false;
+            entity.clear();
+        } else if (inSection) {
+            entity = value.substr(0, 40);
+            entityLine = in.Lines();
+            entities++;
+        }
+    }
+    if (in.Failed() || m_budget.Stopped() || sections == 0)
+        return std::string();
+    if (inSection)
+        return "the file ends" + where() + ", without ENDSEC and EOF.";
+    if (!sawEntities)
+        return FormatC("the file ends after its %s section, without ENTITIES and EOF.", section.c_str());
+    return std::string();
+}
+
 int CDxfIn::FindTable(DxfPairReader &in, const char *name)
 {
     while (in.Next(m_code, m_value)) {
@@ -433,6 +499,10 @@ BOOL CDxfIn::Read(const std::string &path)
     }
     m_budget = CImportBudget(length > 0 ? static_cast<uint64_t>(length) : 0);
     in.StopWith(&m_budget);
+    m_damage = CheckWhole(in);
+    if (!m_damage.empty())
+        return TRUE;
+    in.Rewind();
 
     OwnHeader header;
     if (FindSection(in, "HEADER"))
@@ -508,6 +578,10 @@ BOOL ReadDxfFile(const std::string &path, const CExportMapping &toImage, CVector
     const std::string name = path.substr(path.find_last_of("/\\") + 1);
     if (reader.Empty()) {
         ReportImport(path, "the file is empty.");
+        return FALSE;
+    }
+    if (!reader.Damage().empty()) {
+        ReportImport(path, reader.Damage());
         return FALSE;
     }
     if (reader.NoSection()) {

@@ -228,8 +228,12 @@ public:
                 Ui().Message("Error reading MIF file.", MsgIcon::Error);
                 return FALSE;
             }
-            const std::string midPath = MifMidPath(path);
-            m_haveMid = m_mid.Load(midPath) || m_mid.Load(OtherCaseMidPath(midPath));
+            m_midPath = MifMidPath(path);
+            m_haveMid = m_mid.Load(m_midPath);
+            if (!m_haveMid) {
+                m_midPath = OtherCaseMidPath(m_midPath);
+                m_haveMid = m_mid.Load(m_midPath);
+            }
         }
         if (!ReadHeader())
             return FALSE;
@@ -253,15 +257,61 @@ public:
 
         CZelProgress progress;
         progress.SetRange(0, ProgressPos(m_mif.Size()));
+        m_objects = m_rows = 0;
+        m_midShort = false;
+        bool whole = true;
         while (m_mif.Next(line)) {
-            if (!ReadObject(line) || m_budget.Stopped())
+            if (!ReadObject(line)) {
+                whole = false;
+                break;
+            }
+            if (m_budget.Stopped())
                 break;
             progress.SetPos(ProgressPos(m_mif.Pos()));
+        }
+        if (!m_budget.Stopped()) {
+            const std::string cut = CutShortReason(whole, line);
+            if (!cut.empty()) {
+                ReportImport(path, cut);
+                return FALSE;
+            }
         }
         return Report(path);
     }
 
 private:
+    // A MIF file holds an object for each row of its MID file, and every
+    // object its counts promise: when the one ends before the other, or an
+    // object before its last vertex, the pair was cut short (or belongs to
+    // two writes) and is refused with how far it got. whole: the last
+    // object read was whole; last: the line it began with.
+    std::string CutShortReason(bool whole, const std::string &last)
+    {
+        const std::string midName = m_midPath.substr(m_midPath.find_last_of("/\\") + 1);
+        if (m_midShort)
+            return FormatC("its MID file %s ends after %lld rows, and the file holds more objects.", midName.c_str(),
+                           static_cast<long long>(m_rows));
+        if (!whole) {
+            std::string kind = last.substr(0, last.find_first_of(" \t("));
+            for (char &c : kind)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            return FormatC("the file ends inside its object %lld (%s), after %lld whole objects.",
+                           static_cast<long long>(m_objects), kind.substr(0, 20).c_str(),
+                           static_cast<long long>(m_objects - 1));
+        }
+        if (!m_haveMid)
+            return std::string();
+        int64_t more = 0;
+        std::string row;
+        while (NextMidRow(row))
+            if (!row.empty())
+                more++;
+        if (more == 0)
+            return std::string();
+        return FormatC("the file ends after %lld objects, and its MID file %s holds %lld rows.",
+                       static_cast<long long>(m_objects), midName.c_str(), static_cast<long long>(m_rows + more));
+    }
+
     // Objects of kinds this reader does not know are named: beside what was
     // read, and as the failure when they were all the file held.
     BOOL Report(const std::string &path) const
@@ -473,8 +523,11 @@ private:
         if (!m_haveMid || m_measuring)
             return true;
         std::string row;
-        if (!NextMidRow(row))
+        if (!NextMidRow(row)) {
+            m_midShort = true;
             return false;
+        }
+        m_rows++;
         if (setsId)
             m_id = static_cast<float>(LeadingNumber(Unquote(row).c_str()));
         m_row = RowValues(row);
@@ -804,6 +857,8 @@ private:
         }
         if (key == kMultiple)
             return true;
+        if (!m_measuring)
+            m_objects++;
         m_row.clear();
         if (!TakeRow(key != kNone))
             return false;
@@ -949,6 +1004,9 @@ private:
     std::vector<std::string> m_row;
     CLineCursor m_mif, m_mid;
     bool m_haveMid = false;
+    std::string m_midPath;
+    int64_t m_objects = 0, m_rows = 0; // objects begun, MID rows taken
+    bool m_midShort = false;           // the MID file ended before the objects
     bool m_linesTakeIds = true;
     std::string m_coordSysClause; // the header's CoordSys clause after the keyword
     bool m_inCoordSys = false;    // the header lines now continue it

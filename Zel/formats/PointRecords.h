@@ -25,7 +25,10 @@ class CLayerList;
 // the image from the values as read.
 bool ReadPntPoints(CPtList &list, const std::string &path, const CExportMapping &toImage);
 // "x y ID" per line; lines without three numbers are passed over.
-bool ReadXyzPoints(CPtList &list, const std::string &path);
+// Positions are mapped into the image from the values as read; a point no
+// triangle of a triangulation reaches is left out.
+bool ReadXyzPoints(CPtList &list, const std::string &path,
+                   const CExportMapping &toImage = CExportMapping::Image());
 
 // --- Writers ---
 // A whole PNT file (PntWriter.cpp): "ID,x,y" per point ("%d" truncated IDs

@@ -4,11 +4,14 @@
 // record's content length bounds its part and point counts, null shapes
 // and shapes of other types are stepped over by that length, and only the
 // points a record really holds are kept. A record cut short by the end of
-// the file ends the reading; what was read before stays.
+// the file, or a set whose main file, index or table holds less than its
+// header promises, is refused with how far it got: a part of a set read
+// as if it were all of it would pass for the whole data.
 #include "formats/Shapefile.h"
 
 #include <algorithm>
 #include <cmath>
+#include <sys/stat.h>
 
 #include "formats/DbfLibrary.h"
 #include "formats/ImportSupport.h"
@@ -271,6 +274,109 @@ bool ParsePoints(const uint8_t *p, int64_t size, std::vector<double> *xy, std::v
     return true;
 }
 
+// Records of the main file whose content it holds whole, from the first;
+// *cutAt is the record (from 1) that runs past the end, 0 when none does.
+int64_t WholeRecords(const std::vector<uint8_t> &file, int64_t *cutAt)
+{
+    const int64_t size = static_cast<int64_t>(file.size());
+    int64_t pos = kShapeHeaderSize, c = 1;
+    *cutAt = 0;
+    for (; pos < size; c++) {
+        if (pos + 8 > size) {
+            *cutAt = c;
+            break;
+        }
+        const int64_t length = 2 * static_cast<int64_t>(GetBE32(file.data() + pos + 4));
+        pos += 8;
+        if (length < 2)
+            continue;
+        if (length > size - pos) {
+            *cutAt = c;
+            break;
+        }
+        pos += length;
+    }
+    return c - 1;
+}
+
+// The first bytes of a file of the set and its length; false when the set
+// has no such file (it is optional) or it is no regular file.
+bool SiblingHead(const std::string &path, uint8_t *head, size_t n, int64_t *size)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    *size = static_cast<int64_t>(st.st_size);
+    std::fill(head, head + n, 0);
+    FILE *fp = OpenRegularFile(path);
+    if (!fp)
+        return false;
+    const size_t got = std::fread(head, 1, n, fp);
+    std::fclose(fp);
+    (void)got;
+    return true;
+}
+
+std::string FileName(const std::string &path)
+{
+    return path.substr(path.find_last_of("/\\") + 1);
+}
+
+// Whether the set holds what its headers promise: the main file the bytes
+// its header gives, the index an entry for each of its records and the
+// table every record its header counts. Why not, "" when it does.
+std::string CutShortReason(const std::string &path, const std::vector<uint8_t> &file)
+{
+    const int64_t size = static_cast<int64_t>(file.size());
+    const int64_t promised = 2 * static_cast<int64_t>(GetBE32(file.data() + 24));
+    int64_t cutAt = 0;
+    const int64_t records = WholeRecords(file, &cutAt);
+
+    uint8_t head[kShapeHeaderSize];
+    int64_t indexSize = 0, indexed = -1, indexPromised = -1;
+    const std::string indexPath = ShapefileSiblingPath(path, "shx");
+    if (SiblingHead(indexPath, head, sizeof head, &indexSize)) {
+        indexPromised = indexSize >= kShapeHeaderSize ? 2 * static_cast<int64_t>(GetBE32(head + 24)) : -1;
+        indexed = indexSize >= kShapeHeaderSize ? (std::min(indexSize, indexPromised) - kShapeHeaderSize) / 8 : 0;
+    }
+    const bool indexWhole = indexPromised >= kShapeHeaderSize && indexSize >= indexPromised;
+
+    if (promised > size || cutAt > 0) {
+        const std::string of = indexWhole ? FormatC(" of %lld", static_cast<long long>(indexed)) : std::string();
+        if (promised > size)
+            return FormatC("the file ends after %lld%s records (%lld of the %lld bytes its header gives).",
+                           static_cast<long long>(records), of.c_str(), static_cast<long long>(size),
+                           static_cast<long long>(promised));
+        return FormatC("record %lld runs past the end of the file, after %lld%s records.",
+                       static_cast<long long>(cutAt), static_cast<long long>(records), of.c_str());
+    }
+    if (indexed >= 0) {
+        const std::string name = FileName(indexPath);
+        if (!indexWhole)
+            return FormatC("its index %s ends after %lld of the %lld records its header gives (%lld of %lld bytes).",
+                           name.c_str(), static_cast<long long>(indexed),
+                           static_cast<long long>(std::max<int64_t>(0, (indexPromised - kShapeHeaderSize) / 8)),
+                           static_cast<long long>(indexSize), static_cast<long long>(std::max<int64_t>(0, indexPromised)));
+        if (indexed != records)
+            return FormatC("its index %s lists %lld records, and the file holds %lld.", name.c_str(),
+                           static_cast<long long>(indexed), static_cast<long long>(records));
+    }
+
+    int64_t tableSize = 0;
+    const std::string tablePath = ShapefileSiblingPath(path, "dbf");
+    if (SiblingHead(tablePath, head, 32, &tableSize)) {
+        const int64_t rows = static_cast<int64_t>(static_cast<uint32_t>(GetLE32(head + 4)));
+        const int64_t headerBytes = head[8] | (head[9] << 8), rowBytes = head[10] | (head[11] << 8);
+        const int64_t held = rowBytes > 0 ? std::max<int64_t>(0, tableSize - headerBytes) / rowBytes : 0;
+        if (tableSize < 32 || (rowBytes > 0 && held < rows))
+            return FormatC("its table %s ends after %lld of the %lld records its header gives (%lld of %lld bytes).",
+                           FileName(tablePath).c_str(), static_cast<long long>(tableSize < 32 ? 0 : held),
+                           static_cast<long long>(tableSize < 32 ? 0 : rows), static_cast<long long>(tableSize),
+                           static_cast<long long>(tableSize < 32 ? 32 : headerBytes + rows * rowBytes));
+    }
+    return std::string();
+}
+
 } // namespace
 
 BOOL CAVFile::Import()
@@ -291,6 +397,11 @@ BOOL CAVFile::Import()
     }
     if (file.size() < static_cast<size_t>(kShapeHeaderSize) || GetBE32(file.data()) != kShapeFileCode) {
         ReportImport(m_path, "this is not a shapefile: it does not begin with the shapefile header.");
+        return FALSE;
+    }
+    const std::string cut = CutShortReason(m_path, file);
+    if (!cut.empty()) {
+        ReportImport(m_path, cut);
         return FALSE;
     }
     std::map<std::string, long> notRead;

@@ -10,18 +10,16 @@ class CXyzReader : public CVectorReader {
 public:
     int Id() const override { return kExportXyz; }
     bool ReadsPointLayer() const override { return true; }
-    MapImport MapImportAs() const override { return MapImport::GenLines; }
+    MapImport MapImportAs() const override { return MapImport::PointLayer; }
     const char *Description() const override { return "XYZ Point Files"; }
     std::vector<std::string> Extensions() const override { return {"xyz"}; }
     const char *ReadFailedMessage() const override { return "Error reading point layer."; }
 
-    // The file is taken in image pixels whatever the mapping: a geo-coded
-    // import reads .xyz files as lines (see the import dispatcher).
-    BOOL Read(const std::string &path, const CExportMapping &, CVectorReadTarget &target) const override
+    BOOL Read(const std::string &path, const CExportMapping &toImage, CVectorReadTarget &target) const override
     {
         if (ReportEmptyImport(path))
             return FALSE;
-        const bool ok = target.points && ReadXyzPoints(*target.points, path);
+        const bool ok = target.points && ReadXyzPoints(*target.points, path, toImage);
         if (!ok)
             Ui().Message("Error reading point file.", MsgIcon::Warning);
         return ok ? TRUE : FALSE;
@@ -30,7 +28,7 @@ public:
 
 } // namespace
 
-bool ReadXyzPoints(CPtList &list, const std::string &path)
+bool ReadXyzPoints(CPtList &list, const std::string &path, const CExportMapping &toImage)
 {
     TextLineReader reader(path);
     if (!reader.IsOpen())
@@ -42,7 +40,10 @@ bool ReadXyzPoints(CPtList &list, const std::string &path)
         // Headers, "END" and other lines without three numbers are passed over.
         if (!ScanImportNumber(&s, &x) || !ScanImportNumber(&s, &y) || !ScanImportNumber(&s, &z))
             continue;
-        Made(list.AddPoint(ImportFloat(x), ImportFloat(y), ImportFloat(z), list.SymbolSize(), kDefaultPointColor));
+        float X, Y;
+        if (!MapImportPoint(toImage, x, y, &X, &Y))
+            continue;
+        Made(list.AddPoint(X, Y, ImportFloat(z), list.SymbolSize(), kDefaultPointColor));
     }
     return true;
 }

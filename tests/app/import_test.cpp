@@ -397,6 +397,29 @@ TEST(ImportGeoVector, BilinearAndWorldFileExportsReadBack)
         EXPECT_NEAR(doc.Vectors().Points().GetHead()->x, 1234.5, 1e-3) << c.name;
         EXPECT_NEAR(doc.Vectors().Points().GetHead()->y, 2345.25, 1e-3) << c.name;
         EXPECT_EQ(doc.Settings().pointPath, pnt) << c.name;
+
+        // And through an XYZ file: its points come back as points, their
+        // heights as IDs.
+        if (c.exportMethod != 1)
+            continue;
+        CZelDoc three;
+        c.setup(three);
+        for (int i = 0; i < 3; i++)
+            three.Vectors().EditPoints()->AddPoint(100.0f + 10 * i, 200.0f + 5 * i, 7.0f + i, 4, 0);
+        const std::string xyz = dir.File("wells.xyz");
+        ASSERT_EQ(three.ExportVector(xyz.c_str(), PointLayerFormat(4), CVectorExport::PointLayer(true)), TRUE);
+        CZelDoc back;
+        c.setup(back);
+        ASSERT_EQ(back.ImportVector(xyz.c_str(), CVectorImport::GeoVector("", 0)), TRUE);
+        EXPECT_TRUE(back.Vectors().Lines().IsEmpty());
+        ASSERT_EQ(back.Vectors().Points().GetCount(), 3);
+        int i = 0;
+        for (const PtItem *p : back.Vectors().Points()) {
+            EXPECT_NEAR(p->x, 100.0 + 10 * i, 1e-3);
+            EXPECT_NEAR(p->y, 200.0 + 5 * i, 1e-3);
+            EXPECT_EQ(p->id, 7.0f + i);
+            i++;
+        }
     }
 }
 
@@ -405,7 +428,7 @@ TEST(ImportGeoVector, FitFailuresAndFallbacks)
     TempDir dir;
     RecordingUiServices rec;
     ScopedUi ui(rec);
-    const std::string path = WriteImportText(dir.File("map.xyz"), "1\n10,10\n20,20\nEND\nEND\n");
+    const std::string path = WriteImportText(dir.File("map.gen"), "1\n10,10\n20,20\nEND\nEND\n");
 
     // Control points on one line give no transform: nothing is imported.
     CZelDoc bad;
@@ -414,8 +437,8 @@ TEST(ImportGeoVector, FitFailuresAndFallbacks)
     EXPECT_EQ(rec.Messages(), std::vector<std::string>{"Bad control points for mapping, please reselect."});
     EXPECT_TRUE(bad.Vectors().Lines().IsEmpty());
 
-    // Triangulation without an image falls back to the bilinear fit; an
-    // .xyz file is read as GEN lines; existing lines may go first.
+    // Triangulation without an image falls back to the bilinear fit; a
+    // GEN file's lines may replace the lines there are.
     rec.events.clear();
     CZelDoc doc;
     AddAffineCornerPoints(doc);

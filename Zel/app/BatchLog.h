@@ -1,7 +1,7 @@
 // The text log of a run without a person watching: the command line's "-l"
 // log and the batch dialog's log. A step that failed is followed, on the
 // lines after it, by why: the messages the step gave (a reader's own
-// reason, a writer's "Can not open the file.") and the file that could not
+// reason, a writer's "Can not write the file.") and the file that could not
 // be read or written with the system's reason.
 #ifndef ZEL_APP_BATCHLOG_H
 #define ZEL_APP_BATCHLOG_H

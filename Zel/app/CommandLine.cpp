@@ -145,7 +145,7 @@ int RunScriptFile(const CommandLineOptions &o, const QuietUiServices &quiet, CBa
                 break;
             }
         log.Reason(kOutOfMemoryReason);
-        log.Failure(FormatC("Failed doing %s.\n", line.c_str()));
+        log.Failure(FormatC("Failed doing %s.\n", ScriptLineForLog(line).c_str()));
         return 1;
     }
     // The budget ran out between two lines: the rest of the script is not

@@ -15,7 +15,7 @@
 namespace {
 
 const char *const kBadControlPoints = "Bad control points for mapping, please reselect.";
-const char *const kCannotOpenFile = "Can not open the file.";
+const char *const kCannotWriteFile = "Can not write the file.";
 
 // A writer's failure: its message with the file's reason; a writer with
 // no message leaves the reason to the command that ran it.
@@ -255,7 +255,7 @@ BOOL ExportBatchLines(CZelDoc &doc, const char *path, int code, BOOL regions)
         writer->Write(target, source, writer->ImageMapping(source, ImageUse::BatchLines), settings);
     if (!Written(doc, result)) {
         if (result.status != WriteStatus::Refused)
-            ReportWriteFailure(doc, kCannotOpenFile);
+            ReportWriteFailure(doc, kCannotWriteFile);
         return FALSE;
     }
     if (writer->Remembers() == RememberedPath::VectorFile)
@@ -294,7 +294,7 @@ BOOL ExportBatchMappedLines(CZelDoc &doc, const char *path, int code, BOOL regio
         writer->Write(path ? path : "", SourceOf(doc), mapping, LinesOnly(doc, idAsZ, polygons));
     if (!Written(doc, result)) {
         if (result.status != WriteStatus::Refused)
-            ReportWriteFailure(doc, kCannotOpenFile);
+            ReportWriteFailure(doc, kCannotWriteFile);
         return FALSE;
     }
     return TRUE;

@@ -920,7 +920,9 @@ BOOL CZelDoc::OpenProject(const char *path)
                 Report("Error reading image.", MsgIcon::Warning);
         }
     }
-    if (!Project().ProjectReadArchive(path)) {
+    // A header that could not be read has given its reason; the whole
+    // file would only give it again.
+    if (!header || !Project().ProjectReadArchive(path)) {
         if (!m_quiet)
             Report("Error reading project file.", MsgIcon::Warning);
         return FALSE;

@@ -985,6 +985,13 @@ BOOL CZelDoc::ExecuteScriptLine(const char *line)
     return ok;
 }
 
+std::string ScriptLineForLog(const std::string &line)
+{
+    if (line.size() <= CMacroList::kMaxLineLength)
+        return line;
+    return line.substr(0, 60) + "...";
+}
+
 int RunScript(CZelDoc &doc, const std::vector<std::string> &lines, const ScriptLineReport &report, bool *stopped)
 {
     const auto commands = std::count_if(lines.begin(), lines.end(),
@@ -1008,7 +1015,7 @@ int RunScript(CZelDoc &doc, const std::vector<std::string> &lines, const ScriptL
         if (!ok)
             failed++;
         if (report)
-            report(line, ok);
+            report(ScriptLineForLog(line), ok);
         progress.SetPos(++done);
     }
     return failed;

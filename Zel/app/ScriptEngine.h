@@ -117,6 +117,10 @@ int FindScriptCommand(const std::string &line);
 // first character. Any other line must name a command, or it fails.
 bool IsScriptComment(const std::string &line);
 
+// A line as the logs show it: a line too long to run shows its start, so
+// that a file of megabytes on one line does not fill the log.
+std::string ScriptLineForLog(const std::string &line);
+
 // Runs every line in order on the document (CZelDoc::ExecuteScriptLine);
 // report, when given, hears each command line with its result (comment
 // and blank lines are no commands and are not reported). A failed line

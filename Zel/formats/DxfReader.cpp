@@ -90,6 +90,9 @@ std::string CDxfIn::CheckWhole(DxfPairReader &in)
         return text;
     };
     while (in.Next(code, value)) {
+        // Before any section the text is no drawing at all (see NoSection).
+        if (!in.CodeIsNumber() && sections == 0)
+            return std::string();
         if (!in.CodeIsNumber())
             return FormatC("line %lld: \"%s\" stands where a group code belongs%s; the file is damaged there.",
                            static_cast<long long>(in.Lines() - 1), in.BadCode().c_str(), where().c_str());

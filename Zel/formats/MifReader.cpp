@@ -20,6 +20,7 @@
 #include <map>
 #include <new>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include "formats/CurveSampling.h"
 #include "formats/FormatRegistry.h"
@@ -212,13 +213,19 @@ std::string OtherCaseMidPath(const std::string &midPath)
     return other;
 }
 
+bool MidFileThere(const std::string &path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 class CMifReading {
 public:
     CMifReading(const CExportMapping &toImage, CVectorReadTarget &target) : m_map(toImage), m_target(target) {}
 
     BOOL Run(const std::string &path)
     {
-        if (path.empty())
+        if (path.empty() || ReportEmptyImport(path))
             return FALSE;
         {
             // Both files of one write, never a MIF file of one and the MID
@@ -228,12 +235,12 @@ public:
                 Ui().Message("Error reading MIF file.", MsgIcon::Error);
                 return FALSE;
             }
+            // The MID file is optional: one that is not there is no
+            // failure of the reading, and leaves no reason behind.
             m_midPath = MifMidPath(path);
-            m_haveMid = m_mid.Load(m_midPath);
-            if (!m_haveMid) {
+            if (!MidFileThere(m_midPath))
                 m_midPath = OtherCaseMidPath(m_midPath);
-                m_haveMid = m_mid.Load(m_midPath);
-            }
+            m_haveMid = MidFileThere(m_midPath) && m_mid.Load(m_midPath);
         }
         if (!ReadHeader())
             return FALSE;
@@ -832,11 +839,12 @@ private:
 
     // A line of the data section that is no object this reader knows: a
     // style or layout clause is passed over, any other word is counted as
-    // an object not read.
-    void NoteUnknown(const std::string &line)
+    // an object not read, which has its MID row as every object has. False
+    // when the MID file has no row left for it.
+    bool NoteUnknown(const std::string &line)
     {
         if (line.empty() || !std::isalpha(static_cast<unsigned char>(line[0])) || Keyword(line, kClauseKeys) != -1)
-            return;
+            return true;
         size_t end = 0;
         while (end < line.size() && !IsBlank(line[end]) && line[end] != '(')
             end++;
@@ -844,6 +852,10 @@ private:
         for (char &c : word)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         m_notRead[word]++;
+        if (m_measuring)
+            return true;
+        m_objects++;
+        return TakeRow(false);
     }
 
     // One object of the data section; false ends the reading. A collection
@@ -851,10 +863,8 @@ private:
     bool ReadObject(const std::string &line)
     {
         const int key = Keyword(line, kObjectKeys);
-        if (key == -1) {
-            NoteUnknown(line);
-            return true;
-        }
+        if (key == -1)
+            return NoteUnknown(line);
         if (key == kMultiple)
             return true;
         if (!m_measuring)

@@ -109,7 +109,7 @@ public:
     const char *TfwFailedMessage() const override { return "Cannot use TFW data. SDL file not saved."; }
     const char *TrianglesFailedMessage() const override { return "Bad control points. Reselect and then export."; }
     MsgIcon TrianglesFailedIcon() const override { return MsgIcon::Error; }
-    const char *WriteFailedMessage() const override { return "Can not open the file."; }
+    const char *WriteFailedMessage() const override { return "Can not write the file."; }
 
     CVectorWriteResult Write(const std::string &path, const CExportSource &source, const CExportMapping &mapping,
                              const CVectorWriteSettings &settings) const override

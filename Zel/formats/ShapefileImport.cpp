@@ -341,7 +341,10 @@ std::string CutShortReason(const std::string &path, const std::vector<uint8_t> &
     }
     const bool indexWhole = indexPromised >= kShapeHeaderSize && indexSize >= indexPromised;
 
-    if (promised > size || cutAt > 0) {
+    // A header whose length is wrong while the index lists just the whole
+    // records read has lost nothing.
+    const bool allIndexed = indexWhole && cutAt == 0 && indexed == records;
+    if ((promised > size && !allIndexed) || cutAt > 0) {
         const std::string of = indexWhole ? FormatC(" of %lld", static_cast<long long>(indexed)) : std::string();
         if (promised > size)
             return FormatC("the file ends after %lld%s records (%lld of the %lld bytes its header gives).",

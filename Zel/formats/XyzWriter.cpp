@@ -77,7 +77,7 @@ public:
         return settings;
     }
     const char *TfwFailedMessage() const override { return "Can not apply TFW data. XYZ file not saved."; }
-    const char *WriteFailedMessage() const override { return "Can not open the file."; }
+    const char *WriteFailedMessage() const override { return "Can not write the file."; }
 
     CVectorWriteResult Write(const std::string &path, const CExportSource &source, const CExportMapping &mapping,
                              const CVectorWriteSettings &settings) const override

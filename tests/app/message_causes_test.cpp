@@ -79,6 +79,35 @@ TEST(MessageCauses, EachFailureSaysWhy)
              return MessageText(ui);
          },
          {"Vectorize: no image is open."}},
+        {"Vectorize on a colour image without a threshold",
+         [](const TempDir &dir, RecordingUiServices &ui) {
+             const Bytes rgb = Tiff({4, 1, 8, 3, 1, 2, 0, 12});
+             WriteFileBytes(dir.File("colour.tif"), std::string(rgb.begin(), rgb.end()));
+             CZelDoc doc;
+             EXPECT_TRUE(doc.OnOpenDocument(dir.File("colour.tif").c_str()));
+             ui.events.clear();
+             EXPECT_FALSE(doc.ExecuteScriptLine("Vectorize Map Center"));
+             EXPECT_TRUE(doc.Vectors().Lines().IsEmpty());
+             const std::string said = MessageText(ui);
+             // With the threshold the script set, the line is not refused for want of one.
+             ui.events.clear();
+             EXPECT_TRUE(doc.ExecuteScriptLine("ImageSetThresh 0 150"));
+             doc.ExecuteScriptLine("Vectorize Map Center UserThresh");
+             EXPECT_EQ(MessageText(ui).find("no threshold"), std::string::npos) << MessageText(ui);
+             return said;
+         },
+         {"Vectorize: the document holds an image of type ", ", and the script set no threshold for it"}},
+        {"an empty MIF file",
+         [](const TempDir &dir, RecordingUiServices &ui) {
+             WriteFileBytes(dir.File("empty.mif"), "");
+             auto doc = OpenedScan(dir);
+             ui.events.clear();
+             EXPECT_FALSE(doc->ExecuteScriptLine(("LoadVector " + dir.File("empty.mif")).c_str()));
+             const std::string said = MessageText(ui);
+             EXPECT_EQ(said.find("MID"), std::string::npos) << said;
+             return said;
+         },
+         {"LoadVector empty.mif: the file is empty."}},
         {"LineSnap without its distance",
          FailedLine("LineSnap"),
          {"LineSnap: the line holds no distance; it is written LineSnap threshold."}},
@@ -186,7 +215,7 @@ TEST(MessageCauses, EachFailureSaysWhy)
              EXPECT_FALSE(doc->ExportVector(dir.File("lines.gen").c_str(), kExportGen, CVectorExport::BatchLines(FALSE)));
              return MessageText(ui);
          },
-         {"Can not open the file.\n", "lines.gen: File too large (the disk is full or the file too large)."}},
+         {"Can not write the file.\n", "lines.gen: File too large (the disk is full or the file too large)."}},
         {"lines written into a folder that is not there",
          [](const TempDir &dir, RecordingUiServices &ui) {
              auto doc = OpenedScan(dir);
@@ -196,7 +225,7 @@ TEST(MessageCauses, EachFailureSaysWhy)
                                             CVectorExport::BatchLines(FALSE)));
              return MessageText(ui);
          },
-         {"Can not open the file.\n", "no/lines.gen: No such file or directory."}},
+         {"Can not write the file.\n", "no/lines.gen: No such file or directory."}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

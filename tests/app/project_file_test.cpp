@@ -1040,8 +1040,7 @@ TEST(ProjectFile, OpeningAMissingProject)
         ScopedUi scope(rec);
         CZelDoc doc;
         EXPECT_FALSE(doc.OnOpenDocument(dir.File("none.prj").c_str()));
-        EXPECT_EQ(rec.Messages(), (std::vector<std::string>{"Can not open project.", "Can not open project.",
-                                                            "Error reading project file."}));
+        EXPECT_EQ(rec.Messages(), (std::vector<std::string>{"Can not open project.", "Error reading project file."}));
     }
     {
         RecordingUiServices rec;

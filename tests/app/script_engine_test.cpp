@@ -430,8 +430,8 @@ TEST(ScriptCommandLine, LogsEveryLineAndFailsOnAFailedLine)
                                   "Failed doing ExportVectr DXF.\r\n"
                                   "\"ExportVectr\" is not a script command; the line is not run.\r\n"
                                   "Failed doing " +
-                                      longCommand +
-                                      ".\r\n"
+                                      longCommand.substr(0, 60) +
+                                      "....\r\n"
                                       "The script line is longer than 255 characters and is not run: " +
                                       longCommand.substr(0, 60) +
                                       "...\r\n"
@@ -451,6 +451,19 @@ TEST(ScriptCommandLine, LogsEveryLineAndFailsOnAFailedLine)
 
 // A spent time budget ends a script run before its next line, and the run
 // fails with the reason, even when no line itself failed.
+// Editors on some systems begin a UTF-8 script with a byte order mark:
+// the first line runs as it is written.
+TEST(ScriptCommandLine, AByteOrderMarkBeforeTheFirstLineIsSkipped)
+{
+    TempDir dir;
+    const std::string image = WriteSheet(dir);
+    const std::string script = dir.File("bom.cmd"), log = dir.File("run.log");
+    WriteFileBytes(script, "\xEF\xBB\xBFVectorize Map Center\nExportVector GEN\n");
+    EXPECT_EQ(RunCommandLine({"-i", image, "-s", script, "-l", log}), 0);
+    EXPECT_EQ(ReadFileBytes(log), "Vectorize Map Center completed successfully.\r\n"
+                                  "ExportVector GEN completed successfully.\r\n");
+}
+
 TEST(ScriptCommandLine, ASpentBudgetStopsTheScript)
 {
     TempDir dir;

@@ -353,7 +353,7 @@ TEST_P(DxfImport, OddNumbersAreHeld)
                                "92 0", "93 1", "72 6666666666", "10 1", "20 1",
                                "72 2", "10 0", "20 0", "40 1", "50 0", "51 90", "73 -1e12",
                                "72 4", "94 1e15", "40 0", "10 0", "20 0",
-                               "0 garbage", "xx abc", "10 x1", "20 y"}),
+                               "0 garbage", "999 abc", "10 x1", "20 y"}),
                      doc));
     ASSERT_GE(doc.lines.GetCount(), 1);
     EXPECT_EQ(doc.Line(0).At(0).x, 0.0f);
@@ -379,21 +379,30 @@ TEST_P(DxfImport, RefusesWhatItCannotRead)
     EXPECT_EQ(doc.layers.GetCount(), 1);
 }
 
-// A file that ends inside an entity or the layer table keeps what came
-// before; the broken entity is not built.
-TEST_P(DxfImport, TruncatedFilesKeepWhatWasRead)
+// A file that ends inside an entity or the layer table was cut short: it
+// is refused with where it ends, and nothing of it is kept.
+TEST_P(DxfImport, TruncatedFilesAreRefused)
 {
     Doc doc;
-    ASSERT_TRUE(Read({"0 SECTION", "2 ENTITIES", "0 LINE", "10 0", "20 0", "11 1", "21 1", "0 LINE", "10 5", "20 5",
-                      "11 6"},
-                     doc));
-    EXPECT_EQ(doc.lines.GetCount(), 1);
+    EXPECT_FALSE(Read({"0 SECTION", "2 ENTITIES", "0 LINE", "10 0", "20 0", "11 1", "21 1", "0 LINE", "10 5", "20 5",
+                       "11 6"},
+                      doc));
+    EXPECT_EQ(doc.lines.GetCount(), 0);
     Doc tables;
-    ASSERT_TRUE(Read({"0 SECTION", "2 TABLES", "0 TABLE", "2 LAYER", "70 1", "0 LAYER", "2 Walls", "62 3",
-                      "0 LAYER", "2 Cut"},
-                     tables));
-    EXPECT_TRUE(tables.layers.HasLayerName("Walls"));
-    EXPECT_TRUE(tables.layers.HasLayerName("Cut"));
+    EXPECT_FALSE(Read({"0 SECTION", "2 TABLES", "0 TABLE", "2 LAYER", "70 1", "0 LAYER", "2 Walls", "62 3",
+                       "0 LAYER", "2 Cut"},
+                      tables));
+    EXPECT_FALSE(tables.layers.HasLayerName("Walls"));
+    const std::vector<std::string> said = ui.Messages();
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_NE(said[0].find(": the file ends in its LINE entity of line 16, in its ENTITIES section, after 1 whole "
+                           "entities, without ENDSEC and EOF."),
+              std::string::npos)
+        << said[0];
+    EXPECT_NE(said[1].find(": the file ends in its LAYER entity of line 18, in its TABLES section, without ENDSEC and "
+                           "EOF."),
+              std::string::npos)
+        << said[1];
 }
 
 TEST_P(DxfImport, TheRegistryReadsDxfFiles)

@@ -28,7 +28,7 @@ TEST(ImportLosses, EmptyAndMisnamedFilesFailWithTheirReason)
         {"empty.shp", "", "LoadVector empty.shp: the file is empty."},
         {"empty.dxf", "", "LoadVector empty.dxf: the file is empty."},
         {"empty.gen", "", "LoadVector empty.gen: the file is empty."},
-        {"empty.mif", "", "Error reading MIF file."},
+        {"empty.mif", "", "LoadVector empty.mif: the file is empty."},
         {"lines.dxf", "1\n10,20\n30,40\nEND\nEND\n", "LoadVector lines.dxf: this is not a DXF file: it has no SECTION."},
         {"text.shp", "1\n10,20\n30,40\nEND\nEND\n",
          "LoadVector text.shp: this is not a shapefile: it does not begin with the shapefile header."},

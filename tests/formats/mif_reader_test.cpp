@@ -169,13 +169,15 @@ TEST(MifReader, MidRowsDecideTheIds)
     const std::string mif = std::string(kMifHeader) + "Point 1 1\nPoint 2 2\nPoint 3 3\n";
     const struct {
         const char *mid;
-        int points;
+        int points; // -1: the file is refused
         float lastId;
     } cases[] = {
         {"1\n2\n3\n", 3, 3.0f},
-        // Fewer rows than objects: the reading ends at the first object without one.
-        {"1\n2\n", 2, 2.0f},
-        {"", 0, 0.0f},
+        // Fewer rows than objects, or more: the pair is not of one write,
+        // or one of them was cut short.
+        {"1\n2\n", -1, 0.0f},
+        {"", -1, 0.0f},
+        {"1\n2\n3\n4\n", -1, 0.0f},
         // No MID file: every ID is 0.
         {nullptr, 3, 0.0f},
         {"-1.5E+00,x\n 2.5e1 ,y\nabc\n", 3, 0.0f},
@@ -184,7 +186,12 @@ TEST(MifReader, MidRowsDecideTheIds)
         for (bool crlf : {false, true}) {
             Lists r;
             ReadFixture(r, mif, c.mid, crlf);
-            EXPECT_EQ(r.result, TRUE);
+            EXPECT_EQ(r.result, c.points >= 0) << c.mid;
+            if (c.points < 0) {
+                ASSERT_EQ(r.ui.Messages().size(), 1u);
+                EXPECT_NE(r.ui.Messages()[0].find("its MID file t.mid"), std::string::npos) << r.ui.Messages()[0];
+                continue;
+            }
             ASSERT_EQ(r.points.GetCount(), c.points) << (c.mid ? c.mid : "(none)");
             if (c.points) {
                 EXPECT_EQ(r.points.GetTail()->id, c.lastId) << (c.mid ? c.mid : "(none)");
@@ -197,14 +204,15 @@ TEST(MifReader, CountsAreBoundedByTheFile)
     const struct {
         const char *objects;
         MifPoints first; // vertices of the first line
-        int lines;
+        int lines;       // -1: the file is refused
     } cases[] = {
-        // A count far beyond the file keeps the vertices the file has.
-        {"Pline 9000000000000000000\n1 2\n3 4\n", {{1, 2}, {3, 4}}, 1},
-        {"Pline 2147483648\n1 2\n", {{1, 2}}, 1},
-        {"Region 4000000000\n 2\n1 1\n2 2\n 1\n3 3\n", {{1, 1}, {2, 2}}, 2},
-        {"Pline Multiple 99999999999\n 1\n7 7\n", {{7, 7}}, 1},
-        {"Region 1\n 99999999999\n1 1\n", {{1, 1}}, 1},
+        // A count far beyond the file: the file ends inside the object,
+        // and is refused, without reserving room for the count.
+        {"Pline 9000000000000000000\n1 2\n3 4\n", {}, -1},
+        {"Pline 2147483648\n1 2\n", {}, -1},
+        {"Region 4000000000\n 2\n1 1\n2 2\n 1\n3 3\n", {}, -1},
+        {"Pline Multiple 99999999999\n 1\n7 7\n", {}, -1},
+        {"Region 1\n 99999999999\n1 1\n", {}, -1},
         {"Pline -5\nPline 1\n1 1\n", {}, 2},
         // The count on a line of its own; blank lines between vertices give none.
         {"Pline\n  2\n  0 1\n\n  2 3\n", {{0, 1}, {2, 3}}, 1},
@@ -215,7 +223,14 @@ TEST(MifReader, CountsAreBoundedByTheFile)
         for (bool crlf : {false, true}) {
             Lists r;
             ReadFixture(r, std::string(kMifHeader) + c.objects, nullptr, crlf);
-            EXPECT_EQ(r.result, TRUE);
+            EXPECT_EQ(r.result, c.lines >= 0) << c.objects;
+            if (c.lines < 0) {
+                ASSERT_EQ(r.ui.Messages().size(), 1u);
+                EXPECT_NE(r.ui.Messages()[0].find("LoadVector t.mif: the file ends inside its object 1 ("),
+                          std::string::npos)
+                    << r.ui.Messages()[0];
+                continue;
+            }
             ASSERT_EQ(r.lines.GetCount(), c.lines) << c.objects;
             EXPECT_EQ(r.Points(0), c.first) << c.objects;
         }
@@ -237,7 +252,7 @@ TEST(MifReader, HeaderFaultsAreReported)
         BOOL result;
     } cases[] = {
         {"Versio 300\nColumns 1\n", "This is not MapInfo Mid File\n", FALSE},
-        {"", "Error reading MIF file.", FALSE},
+        {"", "LoadVector t.mif: the file is empty.", FALSE},
         {at50, "", TRUE},
         {at51, "Can not find columns item\n", FALSE},
         {"Version 300\nCharset \"Neutral\"\n", "Can not find columns item\n", FALSE},

@@ -497,7 +497,7 @@ TEST(SdlExport, FailuresLeaveThePreviousFile)
     rec.events.clear();
     EXPECT_EQ(doc.ExportVector("/nonexistent-folder/x.sdl", kExportSdl, CVectorExport::Given(SdlOptions(0))), FALSE);
     ASSERT_EQ(Shown(rec).size(), 1u);
-    EXPECT_EQ(Shown(rec)[0].text, "Can not open the file.\n/nonexistent-folder/x.sdl: No such file or directory.");
+    EXPECT_EQ(Shown(rec)[0].text, "Can not write the file.\n/nonexistent-folder/x.sdl: No such file or directory.");
     EXPECT_EQ(Shown(rec)[0].icon, MsgIcon::Error);
 
     // The file is the whole set: a read-only one is not replaced.
@@ -506,7 +506,7 @@ TEST(SdlExport, FailuresLeaveThePreviousFile)
     rec.events.clear();
     EXPECT_EQ(doc.ExportVector(readOnly.c_str(), kExportSdl, CVectorExport::Given(SdlOptions(0))), FALSE);
     ASSERT_EQ(Shown(rec).size(), 1u);
-    EXPECT_EQ(Shown(rec)[0].text, "Can not open the file.\n" + readOnly + ": Permission denied.");
+    EXPECT_EQ(Shown(rec)[0].text, "Can not write the file.\n" + readOnly + ": Permission denied.");
     EXPECT_EQ(ReadFileBytes(readOnly), "previous");
     EXPECT_EQ(CountFilesIn(dir.Path()), 1);
 }

@@ -452,7 +452,7 @@ TEST(ShapefileImport, ReadsForeignSetsPartByPart)
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Error reading Shape file."});
 }
 
-TEST(ShapefileImport, DamagedRecordsAreSkippedOrEndTheReading)
+TEST(ShapefileImport, DamagedRecordsAreSkippedOrRefuseTheFile)
 {
     TempDir dir;
     // Three two-point lines; each case damages the middle record.
@@ -482,8 +482,10 @@ TEST(ShapefileImport, DamagedRecordsAreSkippedOrEndTheReading)
         {"too many parts", [&](std::vector<uint8_t> &b) { b[second + 8 + 36 + 3] = 0x7f; }, {1, 3}, 0},
         {"part start beyond the points", [&](std::vector<uint8_t> &b) { b[second + 8 + 44] = 9; }, {1, 3}, 0},
         {"negative points", [&](std::vector<uint8_t> &b) { b[second + 8 + 40 + 3] = 0x80; }, {1, 3}, 0},
-        {"content beyond the end", [&](std::vector<uint8_t> &b) { b[second + 5] = 0x40; }, {1}, 0},
-        {"cut short", [&](std::vector<uint8_t> &b) { b.resize(second + 20); }, {1}, 0},
+        // A record that runs past the end of the file, as in a file cut
+        // short, refuses the file: the part before it is not all of it.
+        {"content beyond the end", [&](std::vector<uint8_t> &b) { b[second + 5] = 0x40; }, {}, 0},
+        {"cut short", [&](std::vector<uint8_t> &b) { b.resize(second + 20); }, {}, 0},
     };
     for (const auto &c : cases) {
         std::vector<uint8_t> bytes = original();
@@ -492,6 +494,12 @@ TEST(ShapefileImport, DamagedRecordsAreSkippedOrEndTheReading)
         CChainList lines;
         CVectorReadTarget target;
         target.lines = &lines;
+        if (c.ids.empty()) {
+            QuietUiServices quiet;
+            ScopedUi scope(quiet);
+            EXPECT_FALSE(VectorFormats().ReaderForPath(path)->Read(path, CExportMapping::Image(), target)) << c.what;
+            continue;
+        }
         ReadInto(path, target);
         std::vector<float> ids;
         for (const CChain *l : lines)

@@ -135,11 +135,16 @@ std::string WhyNoThreshold(const CRasterImage &image, const CThresholdSettings &
     if (!image.pixels || image.IsGrey() || image.IsBilevel())
         return std::string();
     if (image.IsRGB()) {
-        if ((p.useStoredThreshold && t.greyHigh != 0) || !t.colourFeatures.empty())
+        // The colour ranges are the threshold dialog's; a script sets none,
+        // and ranges that take every colour take the paper too.
+        const ThresholdRanges &r = t.ranges;
+        const bool ranges = r.invert != 0 || r.redLow > 0 || r.redHigh < 255 || r.greenLow > 0 || r.greenHigh < 255 ||
+                            r.blueLow > 0 || r.blueHigh < 255;
+        if ((p.useStoredThreshold && t.greyHigh != 0 && ranges) || !t.colourFeatures.empty())
             return std::string();
         return "the document holds " + ImageKind(image) +
-               ", and the script set no threshold for it: set one with ImageSetThresh and add UserThresh, or load "
-               "colour features with LoadColorFeature (or convert the image with ImageConvert GreyScale).";
+               ", and the script set no threshold for it: load colour features with LoadColorFeature, or convert "
+               "the image with ImageConvert GreyScale first.";
     }
     if (!t.selectedClasses.empty() ||
         (p.mode == TraceMode::Outline && image.bitsPerSample == 8 && image.planes == 1 && image.kind > 2))

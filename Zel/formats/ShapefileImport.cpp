@@ -276,9 +276,13 @@ bool ParsePoints(const uint8_t *p, int64_t size, std::vector<double> *xy, std::v
 
 // Records of the main file whose content it holds whole, from the first;
 // *cutAt is the record (from 1) that runs past the end, 0 when none does.
+// Bytes after the length the header gives are no records (some writers
+// leave a byte or two there).
 int64_t WholeRecords(const std::vector<uint8_t> &file, int64_t *cutAt)
 {
-    const int64_t size = static_cast<int64_t>(file.size());
+    const int64_t promised = 2 * static_cast<int64_t>(GetBE32(file.data() + 24));
+    const int64_t size = std::min(static_cast<int64_t>(file.size()),
+                                  promised >= kShapeHeaderSize ? promised : static_cast<int64_t>(file.size()));
     int64_t pos = kShapeHeaderSize, c = 1;
     *cutAt = 0;
     for (; pos < size; c++) {
@@ -341,10 +345,10 @@ std::string CutShortReason(const std::string &path, const std::vector<uint8_t> &
     }
     const bool indexWhole = indexPromised >= kShapeHeaderSize && indexSize >= indexPromised;
 
-    // A header whose length is wrong while the index lists just the whole
-    // records read has lost nothing.
-    const bool allIndexed = indexWhole && cutAt == 0 && indexed == records;
-    if ((promised > size && !allIndexed) || cutAt > 0) {
+    // A header whose length is wrong, or a few bytes after the last record,
+    // while the index lists just the whole records read: nothing is lost.
+    const bool allIndexed = indexWhole && indexed == records;
+    if (!allIndexed && (promised > size || cutAt > 0)) {
         const std::string of = indexWhole ? FormatC(" of %lld", static_cast<long long>(indexed)) : std::string();
         if (promised > size)
             return FormatC("the file ends after %lld%s records (%lld of the %lld bytes its header gives).",

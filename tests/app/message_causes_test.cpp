@@ -88,13 +88,10 @@ TEST(MessageCauses, EachFailureSaysWhy)
              ui.events.clear();
              EXPECT_FALSE(doc.ExecuteScriptLine("Vectorize Map Center"));
              EXPECT_TRUE(doc.Vectors().Lines().IsEmpty());
-             const std::string said = MessageText(ui);
-             // With the threshold the script set, the line is not refused for want of one.
-             ui.events.clear();
+             // A grey threshold is no colour range: the line is refused still.
              EXPECT_TRUE(doc.ExecuteScriptLine("ImageSetThresh 0 150"));
-             doc.ExecuteScriptLine("Vectorize Map Center UserThresh");
-             EXPECT_EQ(MessageText(ui).find("no threshold"), std::string::npos) << MessageText(ui);
-             return said;
+             EXPECT_FALSE(doc.ExecuteScriptLine("Vectorize Map Center UserThresh"));
+             return MessageText(ui);
          },
          {"Vectorize: the document holds an image of type ", ", and the script set no threshold for it"}},
         {"an empty MIF file",

@@ -265,7 +265,8 @@ TEST(RegionExportInterop, AFlippedSheetInDegreesExportsValidPolygons)
     CZelDoc doc;
     doc.SetQuiet(TRUE);
     ASSERT_TRUE(doc.OnOpenDocument(scan.c_str()));
-    for (const char *line : {"ImageFlip Horizontal", "Vectorize Map Boundary", "ExportVector Region SHP",
+    for (const char *line : {"ImageFlip Horizontal", "ImageConvert GreyScale", "Vectorize Map Boundary",
+                             "ExportVector Region SHP",
                              "ExportVector Region MIF"})
         ASSERT_TRUE(doc.ExecuteScriptLine(line)) << line;
     const std::string verdict =

@@ -321,7 +321,7 @@ bool SiblingHead(const std::string &path, uint8_t *head, size_t n, int64_t *size
     return true;
 }
 
-std::string FileName(const std::string &path)
+std::string SetMemberName(const std::string &path)
 {
     return path.substr(path.find_last_of("/\\") + 1);
 }
@@ -358,7 +358,7 @@ std::string CutShortReason(const std::string &path, const std::vector<uint8_t> &
                        static_cast<long long>(cutAt), static_cast<long long>(records), of.c_str());
     }
     if (indexed >= 0) {
-        const std::string name = FileName(indexPath);
+        const std::string name = SetMemberName(indexPath);
         if (!indexWhole)
             return FormatC("its index %s ends after %lld of the %lld records its header gives (%lld of %lld bytes).",
                            name.c_str(), static_cast<long long>(indexed),
@@ -377,7 +377,7 @@ std::string CutShortReason(const std::string &path, const std::vector<uint8_t> &
         const int64_t held = rowBytes > 0 ? std::max<int64_t>(0, tableSize - headerBytes) / rowBytes : 0;
         if (tableSize < 32 || (rowBytes > 0 && held < rows))
             return FormatC("its table %s ends after %lld of the %lld records its header gives (%lld of %lld bytes).",
-                           FileName(tablePath).c_str(), static_cast<long long>(tableSize < 32 ? 0 : held),
+                           SetMemberName(tablePath).c_str(), static_cast<long long>(tableSize < 32 ? 0 : held),
                            static_cast<long long>(tableSize < 32 ? 0 : rows), static_cast<long long>(tableSize),
                            static_cast<long long>(tableSize < 32 ? 32 : headerBytes + rows * rowBytes));
     }

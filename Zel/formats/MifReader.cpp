@@ -373,7 +373,9 @@ private:
             return false;
         }
         m_linesTakeIds = line.compare(0, 3, "int") != 0;
-        for (int n = 0; Keyword(line, kHeaderKeys) != kData; n++) {
+        // A column may be named Data: the line ends the columns only once
+        // the count of them is read.
+        for (int n = 0; columns > 0 || Keyword(line, kHeaderKeys) != kData; n++) {
             if (columns-- > 0)
                 AddColumn(line);
             if (n + 1 >= kHeaderLines || !m_mif.Next(line)) {

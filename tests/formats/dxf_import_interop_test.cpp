@@ -341,7 +341,13 @@ TEST(DxfImportInterop, RealDrawingsImportWithTheEntitiesOgrinfoLists)
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const bool sectioned =
             std::regex_search(bytes, std::regex("(^|\n)[ \t]*SECTION[ \t]*\r?(\n|$)", std::regex::icase));
-        EXPECT_EQ(doc.ok, sectioned && (doc.counts.entities == 0 || doc.counts.Made() > 0)) << path;
+        // Files cut short or damaged are refused whole (ogrinfo reports
+        // errors in them too): one ends inside its ENTITIES section, one
+        // has an empty line where a group code belongs.
+        const bool damaged = name == "header_extended.dxf" || name == "insert-too-many-errors.dxf";
+        EXPECT_EQ(doc.ok, !damaged && sectioned && (doc.counts.entities == 0 || doc.counts.Made() > 0)) << path;
+        if (damaged)
+            continue;
         const OgrEntities &ogr = listed[fileIndex];
         if (kKnownDifferences.count(name))
             continue;

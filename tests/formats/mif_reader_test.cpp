@@ -501,3 +501,16 @@ TEST(MifReader, MultipointsCollectionsAndUnknownObjects)
     EXPECT_EQ(unknown.ui.Messages(),
               std::vector<std::string>{"LoadVector t.mif: nothing read; 2 SPLINE objects not read"});
 }
+
+// A column named Data is a column: the header's Data line comes after
+// every column, and the pair still reads as one object to a row.
+TEST(MifReader, AColumnNamedDataIsAColumn)
+{
+    Lists r;
+    ReadFixture(r, "Version 300\nDelimiter \",\"\nColumns 2\n  NAME Char (10)\n  DATA Integer\nData\nPoint 1 1\n",
+                "\"a\",5\n", false);
+    EXPECT_EQ(r.result, TRUE);
+    EXPECT_TRUE(r.ui.Messages().empty()) << r.ui.Messages().front();
+    ASSERT_EQ(r.points.GetCount(), 1);
+    EXPECT_EQ(r.points.GetHead()->attributes, (std::vector<std::string>{"a", "5"}));
+}

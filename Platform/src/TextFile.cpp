@@ -263,6 +263,20 @@ void AppendFixed(std::string &out, double value, int decimals)
     out.append(text, FormatFixed(text, value, decimals));
 }
 
+void DropSignOfZero(std::string &text)
+{
+    if (!text.empty() && text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos)
+        text.erase(0, 1);
+}
+
+std::string FixedText(double value, int decimals)
+{
+    std::string text;
+    AppendFixed(text, value, decimals);
+    DropSignOfZero(text);
+    return text;
+}
+
 double StrToDoubleC(const char *s, char **end)
 {
     return strtod_l(s, end, CLocale());

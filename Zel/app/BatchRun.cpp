@@ -270,15 +270,23 @@ bool CBatchRun::ExportImage(CZelDoc &doc, const std::string &image)
     const std::string output = OutputPath(image, m_job.outputType);
     bool georeferenced = IsGeoreferenced(doc);
     // A georeference file beside the image that could not be read when it
-    // was opened: the image is not exported in pixels as if they were map
-    // coordinates.
-    if (!georeferenced && m_job.outputType != BATCH_OUT_PROJECT && !doc.Georef().GeoreferenceFailure().empty()) {
+    // was opened, or that cannot place it: the image is not exported in
+    // pixels as if they were map coordinates.
+    const auto unplaced = [&]() {
+        return m_job.outputType != BATCH_OUT_PROJECT && !doc.Georef().GeoreferenceFailure().empty() &&
+               !GeoreferencePlacesSheet(doc.Georef());
+    };
+    if (unplaced()) {
         m_log.Failure("\n" + doc.Georef().GeoreferenceFailure() + " Nothing is saved to " + output);
         return false;
     }
     if (!georeferenced) {
         ForgetFileError();
         georeferenced = LoadGeoreferenceCompanion(doc, image) != FALSE;
+        if (georeferenced && unplaced()) {
+            m_log.Failure("\n" + doc.Georef().GeoreferenceFailure() + " Nothing is saved to " + output);
+            return false;
+        }
         // A companion that could not be read is no licence to export in
         // pixels: why, under the export's own line.
         const std::string unread = LastFileError();

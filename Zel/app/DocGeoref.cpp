@@ -12,6 +12,28 @@
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 
+// Why the points a file brought cannot place the sheet ("" when they can):
+// too few, or all on one line. what names the file ("The control point
+// file x.cpt").
+static std::string PlacementProblem(const CControlPtList &points, const std::string &what)
+{
+    const int count = points.GetCount();
+    if (count < 3)
+        return FormatC("%s holds %d usable control point%s, and a georeference needs 3 or more.", what.c_str(), count,
+                       count == 1 ? "" : "s");
+    if (!ControlPointsSpan(points))
+        return what + " holds control points that lie on one line (on the image or on the map), so they cannot "
+                      "place the image.";
+    return std::string();
+}
+
+bool GeoreferencePlacesSheet(const CDocGeoref &georef)
+{
+    double x[3], y[3];
+    return (georef.ControlPoints().GetCount() > 2 && ControlPointsSpan(georef.ControlPoints())) ||
+           georef.WorldFile().GetAffine(x, y, TRUE);
+}
+
 BOOL CDocGeoref::LoadControlPointFile(const char *path)
 {
     // Read aside first: a file that gives no point leaves the points there
@@ -26,14 +48,9 @@ BOOL CDocGeoref::LoadControlPointFile(const char *path)
     m_controlPts.RemoveAll();
     for (const CControlPt *p : read)
         m_controlPts.AddCopy(*p);
-    m_georefFailure.clear();
-    // Fewer than 3 points place nothing: until there are more, the sheet
-    // is in pixels, and the map exports say why.
-    if (m_controlPts.GetCount() < 3)
-        m_georefFailure = FormatC("The control point file %s holds %d control point%s, and a georeference needs 3 "
-                                  "or more.",
-                                  CFilePath(path).GetFileName().c_str(), m_controlPts.GetCount(),
-                                  m_controlPts.GetCount() == 1 ? "" : "s");
+    // Points that place nothing leave the sheet in pixels until the person
+    // adds or moves some; the map exports say why.
+    m_georefFailure = PlacementProblem(m_controlPts, "The control point file " + CFilePath(path).GetFileName());
     // Control points and a world transform never both come from files.
     if (m_tfw.IsPresent())
         m_tfw.Reset();
@@ -271,7 +288,7 @@ BOOL CDocGeoref::LoadKmlFile(const char *path)
         return FALSE;
     }
     m_doc.NoteChange();
-    m_georefFailure.clear();
+    m_georefFailure = PlacementProblem(m_controlPts, "The KML file " + CFilePath(path ? path : "").GetFileName());
     // A KML box is in WGS 84 longitude and latitude.
     m_coordSys = CoordSysLonLat();
     CFilePath cpt(path);
@@ -289,7 +306,7 @@ BOOL CDocGeoref::LoadTabFile(const char *path)
         return FALSE;
     }
     m_doc.NoteChange();
-    m_georefFailure.clear();
+    m_georefFailure = PlacementProblem(m_controlPts, "The raster table " + CFilePath(path ? path : "").GetFileName());
     // The table's points replaced all others: a table that says their
     // system is unknown leaves the document's unknown too, rather than
     // naming the system of points that are gone.
@@ -372,7 +389,7 @@ BOOL CDocGeoref::OpenGeoreferenceCompanion(const char *imagePath)
 BOOL CheckGeoreferenceLoaded(const CZelDoc &doc)
 {
     const CDocGeoref &georef = doc.Georef();
-    if (georef.GeoreferenceFailure().empty() || georef.ControlPoints().GetCount() > 2 || georef.WorldFile().IsPresent())
+    if (georef.GeoreferenceFailure().empty() || GeoreferencePlacesSheet(georef))
         return TRUE;
     doc.Report(georef.GeoreferenceFailure() +
                    " The sheet has no georeference, so nothing is exported in map coordinates.",

@@ -53,8 +53,9 @@ public:
     // says so itself; the reason is kept (GeoreferenceFailure), so that while
     // the sheet has no georeference the map exports are refused with it. A
     // control-point file replaces the points and drops the world transform;
-    // one that gives no point cannot be read, one of 1 or 2 points is taken
-    // but places nothing, which is kept as the reason. A world file asks
+    // one that gives no point cannot be read, one of 1 or 2 points (or of
+    // points on one line) is taken but places nothing, which is kept as the
+    // reason; so are a raster table's and a KML box's. A world file asks
     // before it replaces existing control points (declining changes nothing
     // and is TRUE). A KML box becomes four corner points of the image (or
     // workspace). A raster table brings its points and CoordSys clause; FALSE
@@ -139,8 +140,11 @@ std::string TableCoordSys(const CDocGeoref &georef);
 // points on one line): the set must then not be committed.
 BOOL StageImageCompanions(const CZelDoc &doc, class SafeFileSet &set, const std::string &imagePath,
                           const std::string &sourcePath, bool rewrite);
+// Whether the georeference places the sheet: 3 or more control points
+// that span a triangle, or a world transform that can be inverted.
+bool GeoreferencePlacesSheet(const CDocGeoref &georef);
 // The georeference's failure (GeoreferenceFailure), reported, when the sheet
-// has no georeference (fewer than 3 control points, no world transform) and
+// is not placed (GeoreferencePlacesSheet) and
 // a georeference file failed to load; FALSE then, else TRUE.
 BOOL CheckGeoreferenceLoaded(const CZelDoc &doc);
 

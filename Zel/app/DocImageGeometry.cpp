@@ -189,6 +189,13 @@ int CDocRaster::ResampleImage(BOOL shrink, int factor)
     CAffineChange resample([shrink, factor](CRasterImage &image, CImagePositionMap *map) {
         const int done = ZoomImageByFactor(&image, shrink, factor);
         *map = CImagePositionMap::Zoom(shrink, factor);
+        // The sheet keeps its paper size: the pixels per inch go with the
+        // pixels, so that paper-space exports and prints stay as large.
+        if (done == 1) {
+            const float scale = shrink ? 1.0f / static_cast<float>(factor) : static_cast<float>(factor);
+            image.xResolution *= scale;
+            image.yResolution *= scale;
+        }
         return done;
     });
     return m_doc.ChangeImageGeometry(resample);

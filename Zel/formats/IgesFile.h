@@ -28,7 +28,8 @@ struct IgesUnits {
 
 // The units of map coordinates in the system coordSys
 // (georef/CoordSystem.h): metres, feet and kilometres by their flags,
-// degrees by name; a system not known keeps the pixels' choice.
+// degrees by name; metres for a system not known (and for the rare one
+// in a unit IGES has no name for).
 IgesUnits IgesUnitsOfSystem(const std::string &coordSys);
 // The units of paper space: the image's resolution unit (2 inches, 3
 // centimetres; pixels otherwise).

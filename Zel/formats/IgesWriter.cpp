@@ -12,6 +12,7 @@
 #include "formats/FormatRegistry.h"
 #include "georef/CoordSystem.h"
 #include "platform/SafeFile.h"
+#include "platform/NumberText.h"
 #include "platform/TextFile.h"
 
 namespace {
@@ -124,7 +125,7 @@ bool EntityRecords(const CChain &line, const CExportMapping &mapping, const Iges
         const double values[3] = {X, Y, line.m_id};
         for (int v = 0; v < 3; v++) {
             const bool last = i + 1 == points.size() && v == 2;
-            const std::string number = FormatC("%.*f", v == 2 ? 3 : units.decimals, values[v]) + (last ? ";" : ",");
+            const std::string number = FixedText(values[v], v == 2 ? 3 : units.decimals) + (last ? ";" : ",");
             if (!record.empty() && record.size() + number.size() > kParameterColumns) {
                 records->push_back(record);
                 record.clear();
@@ -148,7 +149,10 @@ int IgesColorNumber(COLORREF color)
 
 IgesUnits IgesUnitsOfSystem(const std::string &coordSys)
 {
-    IgesUnits units;
+    // Map coordinates of a system not known are taken to be metres, as the
+    // raster tables we write declare for such a sheet.
+    const IgesUnits inMetres{6, "M", 3};
+    IgesUnits units = inMetres;
     bool degrees = false;
     double metres = 0.0;
     if (!CoordSysUnit(coordSys, &degrees, &metres))
@@ -159,7 +163,7 @@ IgesUnits IgesUnitsOfSystem(const std::string &coordSys)
         // decimals resolve a millimetre on the ground.
         units = IgesUnits{3, "DEG", 8};
     } else if (near(1.0)) {
-        units = IgesUnits{6, "M", 3};
+        units = inMetres;
     } else if (near(0.3048)) { // the international and the US survey foot alike
         units = IgesUnits{4, "FT", 3};
     } else if (near(1000.0)) {
@@ -309,9 +313,13 @@ public:
         // resolution unit, or pixels.
         IgesUnits units;
         const auto *options = std::any_cast<CIgesExportOptions>(&settings.options);
-        if (mapping.IsMapped())
+        if (mapping.IsMapped()) {
             units = IgesUnitsOfSystem(source.coordSys);
-        else if (options && options->method == kIgesPaperSpace && source.xResolution > 0.0f &&
+            // A sheet of fine pixels in degrees needs more than the
+            // millimetre on the ground the eight decimals tell.
+            if (units.name == "DEG")
+                units.decimals = std::max(units.decimals, ExportDecimals(source, mapping));
+        } else if (options && options->method == kIgesPaperSpace && source.xResolution > 0.0f &&
                  source.yResolution > 0.0f)
             units = IgesUnitsOfPaper(source.resolutionUnit);
         std::string text;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/NumberText.h"
 #include "platform/TextFile.h"
 
 namespace {
@@ -36,6 +37,7 @@ std::string FormatResolved(double value, double resolution, int minDecimals)
             text.resize(keep);
         }
     }
+    DropSignOfZero(text);
     return text;
 }
 

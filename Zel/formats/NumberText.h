@@ -12,7 +12,8 @@
 int DecimalsFor(double resolution, int minDecimals);
 
 // value in the C locale with DecimalsFor(resolution, minDecimals)
-// decimals, then the zeros that end it dropped down to minDecimals.
+// decimals, then the zeros that end it dropped down to minDecimals; a
+// zero has no sign.
 std::string FormatResolved(double value, double resolution, int minDecimals);
 
 // The decimals the vector text formats give a coordinate: enough to tell a

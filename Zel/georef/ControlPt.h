@@ -73,8 +73,9 @@ public:
     // target y, any blanks between them, anything after the fourth number
     // ignored. FALSE (the point unchanged) without four finite numbers.
     BOOL ReadLine(const std::string &line);
-    // The four numbers with six decimals, separated by one blank.
-    std::string WriteLine() const;
+    // The four numbers separated by one blank: the source with six
+    // decimals, the target with targetDecimals; a zero has no sign.
+    std::string WriteLine(int targetDecimals = 6) const;
 };
 
 // The document's control points. The list owns its points: removing one
@@ -186,7 +187,8 @@ public:
     // one (or the end). Replaces the points; TRUE also when the file holds
     // none. FALSE, the list unchanged, when the file cannot be read.
     BOOL ReadCptFile(const char *path);
-    // Every point, one a line, no line end after the last.
+    // Every point, one a line, no line end after the last; the targets
+    // with the decimals a hundredth of a pixel needs, six at least.
     BOOL WriteCptFile(const char *path) const;
     // The same into a file being written (a member of a file set).
     BOOL WriteCptFile(TextFileWriter &file) const;

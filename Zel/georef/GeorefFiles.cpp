@@ -11,6 +11,7 @@
 #include "georef/GeoTiffGeoref.h"
 #include "platform/FilePath.h"
 #include "platform/SafeFile.h"
+#include "platform/NumberText.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "platform/AsciiText.h"
@@ -194,10 +195,50 @@ std::string TableUnits(const std::string &clause)
     return clause.substr(open + 1, close - open - 1);
 }
 
+// The decimals a control point's map position is written with: six, as
+// control-point files have always had, or more when a pixel is so small
+// in the targets' unit (a sheet in degrees) that six would not tell a
+// hundredth of one apart. The pixel's size is the smallest ratio of map
+// to image distance between neighbouring points of the list.
+int TargetDecimals(const CControlPtList &points)
+{
+    double pixel = HUGE_VAL;
+    const CControlPt *before = nullptr;
+    for (const CControlPt *p : points) {
+        if (before) {
+            const double image = std::hypot(p->m_sourceX - before->m_sourceX, p->m_sourceY - before->m_sourceY);
+            const double map = std::hypot(p->m_targetX - before->m_targetX, p->m_targetY - before->m_targetY);
+            if (image > 0 && map > 0 && std::isfinite(map / image))
+                pixel = std::min(pixel, map / image);
+        }
+        before = p;
+    }
+    constexpr int kMinDecimals = 6, kMaxDecimals = 15;
+    if (!std::isfinite(pixel))
+        return kMinDecimals;
+    const double needed = std::ceil(-std::log10(pixel / 100.0) - 1e-9);
+    return static_cast<int>(std::clamp(needed, double(kMinDecimals), double(kMaxDecimals)));
+}
+
 } // namespace
+
+bool ControlPointsSpan(const CControlPtList &points)
+{
+    if (points.GetCount() < 3)
+        return false;
+    const std::vector<CControlPt *> all(points.begin(), points.end());
+    const std::vector<size_t> corners = LargestTriangle(all);
+    const CControlPt *a = all[corners[0]], *b = all[corners[1]], *c = all[corners[2]];
+    return SpansTriangle(a->m_sourceX, a->m_sourceY, b->m_sourceX, b->m_sourceY, c->m_sourceX, c->m_sourceY) &&
+           SpansTriangle(a->m_targetX, a->m_targetY, b->m_targetX, b->m_targetY, c->m_targetX, c->m_targetY);
+}
 
 std::string RoundTripNumber(double value)
 {
+    // A zero is written "0" whatever its sign: readers take "-0" for a
+    // different number, or for text.
+    if (value == 0.0)
+        value = 0.0;
     char buffer[400];
     const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     if (r.ec != std::errc())
@@ -219,9 +260,11 @@ BOOL CControlPt::ReadLine(const std::string &line)
     return TRUE;
 }
 
-std::string CControlPt::WriteLine() const
+std::string CControlPt::WriteLine(int targetDecimals) const
 {
-    return FormatC("%lf %lf %lf %lf", m_sourceX, m_sourceY, m_targetX, m_targetY);
+    return FixedText(m_sourceX, 6) + ' ' + FixedText(m_sourceY, 6) + ' ' +
+           FixedText(m_targetX, targetDecimals) + ' ' +
+           FixedText(m_targetY, targetDecimals);
 }
 
 BOOL CControlPtList::ReadCptFile(const char *path)
@@ -246,11 +289,12 @@ BOOL CControlPtList::WriteCptFile(const char *path) const
 
 BOOL CControlPtList::WriteCptFile(TextFileWriter &file) const
 {
+    const int decimals = TargetDecimals(*this);
     std::string text;
     for (const CControlPt *p : m_points) {
         if (!text.empty())
             text += "\n";
-        text += p->WriteLine();
+        text += p->WriteLine(decimals);
     }
     file.Write(text);
     return TRUE;
@@ -402,6 +446,16 @@ BOOL CTfw::ReadWorldFile(const char *path, std::string *why)
     read.m_F -= dy;
     if (!std::isfinite(read.m_C) || !std::isfinite(read.m_F))
         return fail(std::string(path) + ": its numbers are too large to place the image.");
+    // A pixel of no area (a size of 0, or rows running along the columns)
+    // sends the whole image onto one line or point: no map position can be
+    // told from it, nor any pixel from a map position.
+    const double det = read.m_A * read.m_E - read.m_B * read.m_D;
+    if (!(std::fabs(det) > 1e-12 * std::hypot(read.m_A, read.m_D) * std::hypot(read.m_B, read.m_E)) ||
+        !std::isfinite(det))
+        return fail(FormatC("%s: its pixel has no area (A = %s, B = %s, D = %s, E = %s: a pixel size of 0, or rows "
+                            "along the columns), so it cannot place the image.",
+                            path, RoundTripNumber(read.m_A).c_str(), RoundTripNumber(read.m_B).c_str(),
+                            RoundTripNumber(read.m_D).c_str(), RoundTripNumber(read.m_E).c_str()));
     Set(read.m_A, read.m_B, read.m_C, read.m_D, read.m_E, read.m_F);
     m_modified = 1;
     return TRUE;

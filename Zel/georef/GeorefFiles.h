@@ -50,8 +50,12 @@ BOOL ReadKmlBox(const char *path, double *north, double *south, double *east, do
 BOOL GetImageGeoTransform(const char *imagePath, const CRasterImage &image, double xCoef[4], double yCoef[4],
                           BOOL inverse);
 
+// Whether the points can place the image: three or more, and among them
+// three that span a triangle both on the image and on the map.
+bool ControlPointsSpan(const CControlPtList &points);
+
 // A number as the shortest fixed-point text that reads back as the same
-// double ("0.5", "452000", "0.00008333333333333333").
+// double ("0.5", "452000", "0.00008333333333333333"); a zero is "0".
 std::string RoundTripNumber(double value);
 
 #endif

@@ -283,8 +283,13 @@ TEST(DocImageGeometry, RotateTransposeFlipAndResampleFollowThePixels)
         StrokeDocument(doc);
         AddRoi(doc);
         AddControlPoint(doc, 10, 20, 1, 1);
+        doc.Raster().EditImage(DocEditCount::NotCounted)->xResolution = 300.0f;
+        doc.Raster().EditImage(DocEditCount::NotCounted)->yResolution = 200.0f;
         ASSERT_EQ(doc.Raster().Apply(CImageOp::ResampleImage(TRUE, 2)), 1);
         EXPECT_EQ(doc.Workspace().right, 29);
+        // The sheet keeps its size on paper: half the pixels to the inch.
+        EXPECT_EQ(doc.Raster().Image().xResolution, 150.0f);
+        EXPECT_EQ(doc.Raster().Image().yResolution, 100.0f);
         // Old pixel 10 is new pixel 5, centre on centre.
         EXPECT_EQ(doc.Georef().ControlPoints().GetAt(0)->m_sourceX, 5.25);
         // The region of interest shrinks with the pixels it encloses.
@@ -305,6 +310,8 @@ TEST(DocImageGeometry, RotateTransposeFlipAndResampleFollowThePixels)
         georef.Georef().WorldFile().Map(3, 3, &x, &y);
         EXPECT_DOUBLE_EQ(x, 102);
         EXPECT_EQ(georef.Raster().Image().width, 180);
+        // An image without a resolution keeps none.
+        EXPECT_EQ(georef.Raster().Image().xResolution, 0.0f);
     }
     EXPECT_TRUE(ui.Messages().empty());
 }

@@ -101,17 +101,31 @@ TEST(SheetCompanions, AnUnsavedFlipWaitsForTheImage)
     EXPECT_EQ(FilesIn(dir.Path()).count("sheet.TFW"), 0u);
 }
 
-// A world file of five lines and a control-point file of two points place
-// nothing: the map export is refused with the file's reason. A table
-// loaded by the script is read as a table.
+// A world file of five lines or of a pixel without area, and control
+// points too few or on one line (from a control-point file or a raster
+// table) place nothing: the map export is refused with the file's reason.
+// A table loaded by the script is read as a table.
 TEST(SheetCompanions, UnreadableGeoreferenceFilesRefuseMapExports)
 {
     struct Case {
         const char *name, *text, *reason;
     };
+    const std::string table = "!table\n!version 300\n!charset WindowsLatin1\n\nDefinition Table\nFile \"sheet.tif\"\n"
+                              "Type \"RASTER\"\n(500000,4000040) (0,0) Label \"Pt 1\",\n"
+                              "(500080,4000040) (80,0) Label \"Pt 2\"";
+    const std::string tableEnd = "\nCoordSys NonEarth Units \"m\"\nUnits \"m\"\n";
+    const std::string twoPoints = table + tableEnd;
+    const std::string nanPoint = table + ",\n(nan,4000000) (0,40) Label \"Pt 3\"" + tableEnd;
     const Case cases[] = {
         {"sheet.tfw", "1.0\n0.0\n0.0\n-1.0\n500000.5\n", "world file sheet.tfw"},
-        {"sheet.cpt", "0 0 500000 4000000\n79 0 500079 4000000\n", "holds 2 control points"},
+        {"sheet.tfw", "0\n0\n0\n0\n500000\n4000000\n", "its pixel has no area"},
+        {"sheet.tfw", "1\n0\n0\n0\n500000\n4000000\n", "its pixel has no area"},
+        {"sheet.jgw", "1\n-1\n1\n-1\n500000\n4000000\n", "its pixel has no area"},
+        {"sheet.cpt", "0 0 500000 4000000\n79 0 500079 4000000\n", "holds 2 usable control points"},
+        {"sheet.cpt", "0 0 500000 4000000\n40 20 500040 4000020\n78 39 500078 4000039\n", "lie on one line"},
+        {"sheet.cpt", "0 0 500000 4000000\n79 0 500000 4000000\n0 39 500000 4000000\n", "lie on one line"},
+        {"sheet.tab", twoPoints.c_str(), "raster table sheet.tab holds 2 usable control points"},
+        {"sheet.tab", nanPoint.c_str(), "raster table sheet.tab holds 2 usable control points"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,8 +141,11 @@ TEST(SheetCompanions, UnreadableGeoreferenceFilesRefuseMapExports)
             << doc.Georef().GeoreferenceFailure();
         AddTestLine(*doc.Vectors().EditLines(), {{1, 1}, {30, 20}});
         ui.events.clear();
-        EXPECT_FALSE(doc.ExecuteScriptLine("ExportVector BiLinear SHP"));
-        EXPECT_FALSE(FileExists(dir.File("sheet.SHP")));
+        for (const char *line : {"ExportVector BiLinear SHP", "ExportVector SHP", "ExportVector DXF"}) {
+            EXPECT_FALSE(doc.ExecuteScriptLine(line)) << line;
+            EXPECT_FALSE(FileExists(dir.File("sheet.SHP")));
+            EXPECT_FALSE(FileExists(dir.File("sheet.DXF")));
+        }
         EXPECT_NE(LastMessage(ui).find(c.reason), std::string::npos) << LastMessage(ui);
     }
 

@@ -70,7 +70,7 @@ TEST(IgesSvgMapping, IgesUnitsOfTheCoordinateSystem)
         {"EPSG:2222", 4, "FT", 3},  // Arizona East, international feet
         {"EPSG:3435", 4, "FT", 3},  // Illinois East, US survey feet
         {"EPSG:4326", 3, "DEG", 8}, // longitude and latitude
-        {"", 2, "MM", 3},           // no system: the pixels' choice
+        {"", 6, "M", 3},            // no system: metres, as our raster tables say
     };
     for (const Case &c : cases) {
         const IgesUnits u = IgesUnitsOfSystem(c.coordSys);
@@ -97,7 +97,10 @@ TEST(IgesSvgMapping, IgesStartsInMapCoordinatesAndDeclaresTheirUnit)
     } cases[] = {
         {"EPSG:32633", 2.0, 400000.0, 5000000.0, "6,1HM,", ".001D0,4999959.000D0,", "400020.500,4999959.000,"},
         {"EPSG:4326", 0.0001, 15.0, 45.0, "3,3HDEG,", "1.0D-8,256.000D0,", "15.00102500,44.99795000,"},
-        {"", 2.0, 400000.0, 5000000.0, "2,2HMM,", ".001D0,4999959.000D0,", "400020.500,4999959.000,"},
+        // Pixels of 0.1 m in degrees keep a hundredth of theirs.
+        {"EPSG:4326", 9e-7, 15.0, 45.0, "3,3HDEG,", "1.0D-9,256.000D0,", "15.000009225,44.999981550,"},
+        // No system known: metres, as the raster tables declare.
+        {"", 2.0, 400000.0, 5000000.0, "6,1HM,", ".001D0,4999959.000D0,", "400020.500,4999959.000,"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.coordSys);

@@ -13,6 +13,7 @@
 #include "georef/ControlPt.h"
 #include "georef/GeorefFiles.h"
 #include "georef/Tfw.h"
+#include "platform/NumberText.h"
 #include "platform/UiServices.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
@@ -62,6 +63,17 @@ TEST(GeorefFiles, ControlPointFileIsSixDecimalsCrLfWithoutFinalLineEndAndReadsBa
     CControlPtList back;
     ASSERT_TRUE(back.ReadCptFile(path.c_str()));
     ExpectPoints(back, {CControlPt(10.5, 20.25, 452000.125, 5412000.5), CControlPt(-1, 0, 0.000001, -7.75)}, "cpt");
+
+    // Points in degrees on a sheet of 0.1 m pixels (9e-7 degrees) keep a
+    // hundredth of a pixel, and a zero is written without its sign.
+    CControlPtList degrees;
+    degrees.AddCopy(CControlPt(0, 0, 15.123456789012, 52.5));
+    degrees.AddCopy(CControlPt(1000, 0, 15.123456789012 + 9e-4, 52.5));
+    degrees.AddCopy(CControlPt(0, 1000, -0.0, 52.5 - 9e-4));
+    ASSERT_TRUE(degrees.WriteCptFile(path.c_str()));
+    EXPECT_EQ(ReadFileBytes(path), "0.000000 0.000000 15.123456789 52.500000000\r\n"
+                                   "1000.000000 0.000000 15.124356789 52.500000000\r\n"
+                                   "0.000000 1000.000000 0.000000000 52.499100000");
 }
 
 // Each malformed or unusual input with what the reader keeps: the points it
@@ -283,6 +295,8 @@ TEST(GeorefFiles, MalformedWorldFilesLeaveTheTransformAlone)
         "1\n0\n0\n-1\n100\n\n",       // an empty sixth line
         "1\n0\nzero\n-1\n100\n900\n", // a word
         "1\n0\n0\n-1\n1e999\n900\n",  // out of range
+        "0\n0\n0\n0\n100\n900\n",     // a pixel of no size
+        "2\n-1\n4\n-2\n100\n900\n",    // rows along the columns
         "",
     };
     for (const char *text : cases) {
@@ -382,4 +396,10 @@ TEST(GeorefFiles, RoundTripNumbersAreShortAndExact)
     }
     EXPECT_EQ(RoundTripNumber(452000), "452000");
     EXPECT_EQ(RoundTripNumber(-0.25), "-0.25");
+    // A zero has no sign, in whatever form we write it.
+    EXPECT_EQ(RoundTripNumber(-0.0), "0");
+    EXPECT_EQ(FixedText(-0.0, 3), "0.000");
+    EXPECT_EQ(FixedText(-0.0004, 3), "0.000");
+    EXPECT_EQ(FixedText(-0.0005001, 3), "-0.001");
+    EXPECT_EQ(FixedText(-7.0, 0), "-7");
 }

@@ -42,6 +42,7 @@ BOOL COpenGLDoc::OnOpenDocument(const std::string &path)
     if (!PrepareHeights(hasNodata)) {
         Ui().Message(kNoValidHeightsMessage, MsgIcon::Error);
         m_heights.clear();
+        m_void.clear();
         m_columns = m_rows = 0;
         return FALSE;
     }
@@ -63,9 +64,15 @@ bool COpenGLDoc::PrepareHeights(bool hasNodata)
     }
     if (!any)
         return false;
-    for (float &h : m_heights) {
-        if (isNodata(h))
+    m_void.clear();
+    for (size_t n = 0; n < m_heights.size(); n++) {
+        float &h = m_heights[n];
+        if (isNodata(h)) {
+            if (m_void.empty())
+                m_void.assign(m_heights.size(), 0);
+            m_void[n] = 1;
             h = minimum;
+        }
         h -= minimum;
     }
     m_heightRange = maximum - minimum;

@@ -82,6 +82,13 @@ public:
     // Row-major: index row x columns + column.
     const std::vector<float> &Heights() const { return m_heights; }
     float Height(int row, int column) const { return m_heights[static_cast<size_t>(row) * m_columns + column]; }
+    // A void (a DEM's -32767, an ASCII grid's NODATA_value) holds the
+    // lowest height in Heights() for the view; the exports leave it out.
+    bool IsVoid(int row, int column) const
+    {
+        return !m_void.empty() && m_void[static_cast<size_t>(row) * m_columns + column] != 0;
+    }
+    bool HasVoids() const { return !m_void.empty(); }
     const std::string &Title() const { return m_title; }
     bool HasGrid() const { return m_columns > 0 && m_rows > 0 && !m_heights.empty(); }
 
@@ -103,6 +110,7 @@ private:
     float m_cellSize = 0.0f;
     float m_nodata = 0.0f;
     std::vector<float> m_heights;
+    std::vector<uint8_t> m_void; // empty when no node is void
     float m_heightRange = 0.0f;
     float m_heightBase = 0.0f;
     bool m_hasNodata = false;

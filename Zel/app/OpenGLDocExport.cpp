@@ -7,7 +7,10 @@
 // 40 units below the lowest node. STL, in single precision, measures
 // positions far from the map's origin from a round one its header names. VRML keeps its own y-up axes: x along the
 // columns and z along the rows, both centred on the grid, the height
-// second.
+// second. Void nodes (a DEM's voids, an ASCII grid's NODATA_value) have
+// no height: XYZ leaves them out, and the models leave out every face and
+// wall segment that touches one, so no reader takes the void for ground
+// at the lowest height.
 #include "app/OpenGLDoc.h"
 
 #include <algorithm>
@@ -64,6 +67,33 @@ public:
     // The node's elevation: the lowest one as read, and the exaggerated
     // rise above it.
     double Elevation(int i, int k) const { return m_doc.HeightBase() + double(H(i, k)); }
+    // Whether the cell whose first node is (i, k) has a height at each of
+    // its corners, and whether the wall's top edge between two nodes has.
+    bool CellHasData(int i, int k) const
+    {
+        return !m_doc.IsVoid(i, k) && !m_doc.IsVoid(i, k + 1) && !m_doc.IsVoid(i + 1, k) &&
+               !m_doc.IsVoid(i + 1, k + 1);
+    }
+    bool EdgeHasData(int i0, int k0, int i1, int k1) const { return !m_doc.IsVoid(i0, k0) && !m_doc.IsVoid(i1, k1); }
+    // The wall segments along the grid's edges whose tops have heights, in
+    // the order the models write the walls: left, right, front, back.
+    int64_t WallSegmentsWithData() const
+    {
+        int64_t n = 0;
+        for (int i = 0; i + 1 < R; i++)
+            n += EdgeHasData(i, 0, i + 1, 0) + EdgeHasData(i, C - 1, i + 1, C - 1);
+        for (int k = 0; k + 1 < C; k++)
+            n += EdgeHasData(0, k, 0, k + 1) + EdgeHasData(R - 1, k, R - 1, k + 1);
+        return n;
+    }
+    int64_t CellsWithData() const
+    {
+        int64_t n = 0;
+        for (int i = 0; i + 1 < R; i++)
+            for (int k = 0; k + 1 < C; k++)
+                n += CellHasData(i, k);
+        return n;
+    }
     Vertex Top(int i, int k) const { return At(i, k, false); }
     Vertex Base(int i, int k) const { return At(i, k, true); }
     float CellSize() const { return m_s; }
@@ -207,12 +237,16 @@ BOOL COpenGLDoc::ExportXyz(const std::string &path) const
         return FALSE;
     // The nodes row by row from the northern one, west to east along each
     // row, as XYZ readers take them; every step between neighbours is
-    // written alike, since the readers count rows and columns by them.
+    // written alike, since the readers count rows and columns by them. A
+    // void node is left out: XYZ has no mark for a missing height, and
+    // GIS readers leave the gap as no data.
     const int across = ProfilesAsRows() ? g.R : g.C, down = ProfilesAsRows() ? g.C : g.R;
     const double resolution = g.MapResolution();
     for (int row = 0; row < down; row++)
         for (int col = 0; col < across; col++) {
             const int i = ProfilesAsRows() ? col : row, k = ProfilesAsRows() ? down - 1 - row : col;
+            if (IsVoid(i, k))
+                continue;
             double east, north;
             g.MapNode(i, k, &east, &north);
             file.Printf("%s %s %f\n", FormatResolved(east, resolution, 6).c_str(),
@@ -253,7 +287,8 @@ BOOL COpenGLDoc::ExportStl(const std::string &path) const
     out.append(35 - origin.size(), ' ');
     for (float v : {0.0f, C * s, 0.0f, R * s, -1000.0f, 10000.0f, s, s})
         PutFloat(out, v);
-    const uint64_t count = StlTriangleCount(C, R);
+    const uint64_t count = HasVoids() ? uint64_t(2 * (g.CellsWithData() + g.WallSegmentsWithData()) + 2 * (C - 1) + 2 * (R - 1))
+                                      : StlTriangleCount(C, R);
     for (int i = 0; i < 4; i++)
         out += static_cast<char>((count >> (8 * i)) & 0xFF);
 
@@ -265,6 +300,8 @@ BOOL COpenGLDoc::ExportStl(const std::string &path) const
     };
     for (int i = 0; i + 1 < R; i++) {
         for (int k = 0; k + 1 < C; k++) {
+            if (!g.CellHasData(i, k))
+                continue;
             const Vertex B = g.Top(i, k), Cv = g.Top(i, k + 1), D = g.Top(i + 1, k + 1), A = g.Top(i + 1, k);
             PutTriangle(out, B, D, Cv);
             PutTriangle(out, B, A, D);
@@ -273,21 +310,29 @@ BOOL COpenGLDoc::ExportStl(const std::string &path) const
             break;
     }
     for (int i = 0; i + 1 < R; i++) { // left wall
+        if (!g.EdgeHasData(i, 0, i + 1, 0))
+            continue;
         const Vertex B = g.Base(i, 0), Cv = g.Top(i, 0), D = g.Base(i + 1, 0), A = g.Top(i + 1, 0);
         PutTriangle(out, B, D, Cv);
         PutTriangle(out, Cv, D, A);
     }
     for (int i = 0; i + 1 < R; i++) { // right wall
+        if (!g.EdgeHasData(i, C - 1, i + 1, C - 1))
+            continue;
         const Vertex B = g.Base(i, C - 1), Cv = g.Top(i, C - 1), D = g.Base(i + 1, C - 1), A = g.Top(i + 1, C - 1);
         PutTriangle(out, Cv, D, B);
         PutTriangle(out, A, D, Cv);
     }
     for (int k = 0; k + 1 < C; k++) { // front wall
+        if (!g.EdgeHasData(0, k, 0, k + 1))
+            continue;
         const Vertex B = g.Base(0, k), Cv = g.Top(0, k), D = g.Base(0, k + 1), A = g.Top(0, k + 1);
         PutTriangle(out, Cv, D, B);
         PutTriangle(out, A, D, Cv);
     }
     for (int k = 0; k + 1 < C; k++) { // back wall
+        if (!g.EdgeHasData(R - 1, k, R - 1, k + 1))
+            continue;
         const Vertex B = g.Base(R - 1, k), Cv = g.Top(R - 1, k), D = g.Base(R - 1, k + 1), A = g.Top(R - 1, k + 1);
         PutTriangle(out, B, D, Cv);
         PutTriangle(out, Cv, D, A);
@@ -346,24 +391,34 @@ BOOL COpenGLDoc::ExportDxf(const std::string &path) const
 
     for (int i = 0; i + 1 < R; i++)
         for (int k = 0; k + 1 < C; k++) {
+            if (!g.CellHasData(i, k))
+                continue;
             PutFace(file, g, {{10, g.Top(i, k)}, {11, g.Top(i, k + 1)}, {12, g.Top(i + 1, k + 1)}, {13, g.Top(i + 1, k + 1)}});
             PutFace(file, g, {{10, g.Top(i, k)}, {11, g.Top(i + 1, k + 1)}, {12, g.Top(i + 1, k)}, {13, g.Top(i + 1, k)}});
         }
     for (int i = 0; i + 1 < R; i++) { // left wall
+        if (!g.EdgeHasData(i, 0, i + 1, 0))
+            continue;
         PutFace(file, g, {{10, g.Base(i, 0)}, {11, g.Top(i, 0)}, {12, g.Base(i + 1, 0)}, {13, g.Base(i + 1, 0)}});
         PutFace(file, g, {{10, g.Top(i, 0)}, {11, g.Top(i + 1, 0)}, {12, g.Base(i + 1, 0)}, {13, g.Base(i + 1, 0)}});
     }
     for (int i = 0; i + 1 < R; i++) { // right wall
         const int k = C - 1;
+        if (!g.EdgeHasData(i, k, i + 1, k))
+            continue;
         PutFace(file, g, {{11, g.Top(i, k)}, {10, g.Base(i, k)}, {12, g.Base(i + 1, k)}, {13, g.Base(i + 1, k)}});
         PutFace(file, g, {{12, g.Top(i + 1, k)}, {10, g.Top(i, k)}, {11, g.Base(i + 1, k)}, {13, g.Base(i + 1, k)}});
     }
     for (int k = 0; k + 1 < C; k++) { // front wall
+        if (!g.EdgeHasData(0, k, 0, k + 1))
+            continue;
         PutFace(file, g, {{11, g.Top(0, k)}, {10, g.Base(0, k)}, {12, g.Base(0, k + 1)}, {13, g.Base(0, k + 1)}});
         PutFace(file, g, {{12, g.Top(0, k + 1)}, {10, g.Top(0, k)}, {11, g.Base(0, k + 1)}, {13, g.Base(0, k + 1)}});
     }
     for (int k = 0; k + 1 < C; k++) { // back wall
         const int i = R - 1;
+        if (!g.EdgeHasData(i, k, i, k + 1))
+            continue;
         PutFace(file, g, {{10, g.Base(i, k)}, {11, g.Top(i, k)}, {12, g.Base(i, k + 1)}, {13, g.Base(i, k + 1)}});
         PutFace(file, g, {{10, g.Top(i, k)}, {12, g.Top(i, k + 1)}, {11, g.Base(i, k + 1)}, {13, g.Base(i, k + 1)}});
     }
@@ -403,7 +458,8 @@ BOOL COpenGLDoc::ExportVrml(const std::string &path, const DrapeColorFn *drape) 
     };
     for (int i = 0; i + 1 < R; i++)
         for (int k = 0; k + 1 < C; k++)
-            for (const Vertex &v : {g.Top(i, k), g.Top(i, k + 1), g.Top(i + 1, k + 1), g.Top(i + 1, k)})
+            if (g.CellHasData(i, k))
+                for (const Vertex &v : {g.Top(i, k), g.Top(i, k + 1), g.Top(i + 1, k + 1), g.Top(i + 1, k)})
                 putPoint(v, false);
     for (int i = 0; i < R; i++) {
         walls.push_back(g.Base(i, 0));
@@ -433,6 +489,8 @@ BOOL COpenGLDoc::ExportVrml(const std::string &path, const DrapeColorFn *drape) 
     uint8_t previous[3] = {0, 0, 0};
     for (int i = 0; i + 1 < R; i++)
         for (int k = 0; k + 1 < C; k++) {
+            if (!g.CellHasData(i, k))
+                continue;
             const int nodes[4][2] = {{i, k}, {i, k + 1}, {i + 1, k + 1}, {i + 1, k}};
             for (const auto &node : nodes) {
                 if (drape && *drape) {
@@ -458,7 +516,9 @@ BOOL COpenGLDoc::ExportVrml(const std::string &path, const DrapeColorFn *drape) 
         file.Printf(last ? "%lld, %lld, %lld, -1\n\t\t\t\t" : "%lld, %lld, %lld, -1,\n\t\t\t\t",
                     static_cast<long long>(a), static_cast<long long>(b), static_cast<long long>(c));
     };
-    const int64_t cells = int64_t(C - 1) * (R - 1);
+    // The wall points stay for every node, so that each wall's indices
+    // follow from its row or column; segments under a void are not drawn.
+    const int64_t cells = g.CellsWithData();
     for (int64_t G = 0; G < 4 * cells; G += 4) {
         tri(G, G + 2, G + 1);
         tri(G, G + 3, G + 2);
@@ -469,18 +529,26 @@ BOOL COpenGLDoc::ExportVrml(const std::string &path, const DrapeColorFn *drape) 
     auto b = [](int64_t wall, int64_t j) { return wall + 2 * j; };
     auto t = [](int64_t wall, int64_t j) { return wall + 2 * j + 1; };
     for (int64_t j = 0; j + 1 < R; j++) {
+        if (!g.EdgeHasData(int(j), 0, int(j) + 1, 0))
+            continue;
         tri(b(left, j), b(left, j + 1), t(left, j));
         tri(t(left, j), b(left, j + 1), t(left, j + 1));
     }
     for (int64_t j = 0; j + 1 < R; j++) {
+        if (!g.EdgeHasData(int(j), C - 1, int(j) + 1, C - 1))
+            continue;
         tri(b(right, j), t(right, j), b(right, j + 1));
         tri(t(right, j), t(right, j + 1), b(right, j + 1));
     }
     for (int64_t k = 0; k + 1 < C; k++) {
+        if (!g.EdgeHasData(0, int(k), 0, int(k) + 1))
+            continue;
         tri(b(front, k), t(front, k), b(front, k + 1));
         tri(t(front, k), t(front, k + 1), b(front, k + 1));
     }
     for (int64_t k = 0; k + 1 < C; k++) {
+        if (!g.EdgeHasData(R - 1, int(k), R - 1, int(k) + 1))
+            continue;
         tri(b(back, k), b(back, k + 1), t(back, k));
         tri(t(back, k), b(back, k + 1), t(back, k + 1));
     }

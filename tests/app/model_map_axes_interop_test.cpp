@@ -241,3 +241,88 @@ TEST(ModelMapAxesInterop, DemFacesLieWhereGdalPlacesTheDem)
     // The base lies 40 below the lowest elevation.
     EXPECT_NEAR(lowest, doc.HeightBase() - 40.0, 1e-6);
 }
+
+// Void nodes (an ASCII grid's NODATA_value) have no height: GDAL reads the
+// XYZ points with the grid's own lowest and highest heights, and no face of
+// the DXF, STL or VRML model, nor any wall, reaches a void node; the base
+// stays whole under the grid.
+TEST(ModelMapAxesInterop, VoidNodesAreLeftOutOfEveryModel)
+{
+    const std::string python = testcmd::FindPythonWith("ezdxf");
+    if (python.empty() || !testcmd::HaveProgram("gdalinfo") || !testcmd::HaveProgram("admesh"))
+        GTEST_SKIP() << "python3-ezdxf, gdalinfo or admesh is not installed";
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    TempDir dir;
+
+    // 5 columns, 4 rows of 10 m cells; the north-west corner and one inner
+    // node are void, and the void value lies far below every height.
+    const int C = 5, R = 4;
+    const double west = 500000, south = 4100000, cell = 10;
+    std::ostringstream text;
+    text.precision(12);
+    text << "ncols " << C << "\nnrows " << R << "\nxllcorner " << west << "\nyllcorner " << south << "\ncellsize "
+         << cell << "\nNODATA_value -9999\n";
+    auto isVoid = [](int r, int c) { return (r == 0 && c == 0) || (r == 2 && c == 2); };
+    std::map<NodeKey, double> nodes;
+    for (int r = 0; r < R; r++) {
+        for (int c = 0; c < C; c++) {
+            const double h = 700 + 5 * r + 2 * c;
+            text << (isVoid(r, c) ? -9999.0 : h) << " ";
+            if (!isVoid(r, c))
+                nodes[KeyOf(west + cell * (c + 0.5), south + cell * (R - 1 - r + 0.5))] = h;
+        }
+        text << "\n";
+    }
+    const std::string grd = dir.File("voids.asc");
+    WriteFileBytes(grd, text.str());
+    WriteFileBytes(dir.File("voids.grd"), text.str());
+    const std::string gridInfo = testcmd::RunCapture("gdalinfo -stats '" + grd + "' 2>/dev/null");
+
+    COpenGLDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(dir.File("voids.grd")));
+    const double lowest = 702; // row 0, column 1
+
+    ASSERT_TRUE(doc.ExportModel(dir.File("voids.xyz"), 1.0f));
+    const std::string xyz = ReadFileBytes(dir.File("voids.xyz"));
+    EXPECT_EQ(std::count(xyz.begin(), xyz.end(), '\n'), static_cast<long>(nodes.size())) << xyz;
+    const std::string xyzInfo = testcmd::RunCapture("gdalinfo -stats '" + dir.File("voids.xyz") + "' 2>/dev/null");
+    for (const char *stat : {"STATISTICS_MINIMUM=", "STATISTICS_MAXIMUM="}) {
+        const size_t a = gridInfo.find(stat), b = xyzInfo.find(stat);
+        ASSERT_NE(a, std::string::npos) << gridInfo;
+        ASSERT_NE(b, std::string::npos) << xyzInfo;
+        EXPECT_EQ(std::atof(gridInfo.c_str() + a + std::strlen(stat)), std::atof(xyzInfo.c_str() + b + std::strlen(stat)))
+            << stat << "\n" << xyzInfo;
+    }
+    EXPECT_NE(gridInfo.find("STATISTICS_MINIMUM=702"), std::string::npos) << gridInfo;
+
+    ASSERT_TRUE(doc.ExportModel(dir.File("voids.dxf"), 1.0f));
+    ExpectOnTheGrid(EzdxfFaceCorners(python, dir.File("voids.dxf"), dir), nodes, lowest, 1.0, 1e-6);
+
+    ASSERT_TRUE(doc.ExportModel(dir.File("voids.stl"), 1.0f));
+    ExpectOnTheGrid(StlVertices(ReadFileBytes(dir.File("voids.stl"))), nodes, lowest, 1.0, 1e-3);
+    // The cells that touch a void (1 at the corner, 4 around the inner node)
+    // and the two wall segments at the corner are left out.
+    const long cells = (C - 1) * (R - 1) - 5, walls = 2 * (C - 1) + 2 * (R - 1) - 2;
+    const long facets = 2 * cells + 2 * walls + 2 * (C - 1) + 2 * (R - 1);
+    int status = 0;
+    const std::string report = testcmd::RunCapture("admesh '" + dir.File("voids.stl") + "' 2>&1", &status);
+    ASSERT_EQ(status, 0) << report;
+    EXPECT_EQ(AdmeshCount(report, "Number of facets"), facets) << report;
+    // The voids leave holes, which admesh fills with facets of its own
+    // (turning some of those); the facets written join edge to edge,
+    // all wound alike.
+    for (const char *fault : {"Backwards edges", "Edges fixed", "Degenerate facets"})
+        EXPECT_EQ(AdmeshCount(report, fault), 0) << fault << "\n" << report;
+
+    // VRML: every triangle's points are drawn from cells with data or the
+    // walls' nodes; the count follows the same cells and segments.
+    ASSERT_TRUE(doc.ExportModel(dir.File("voids.wrl"), 1.0f));
+    const std::string wrl = ReadFileBytes(dir.File("voids.wrl"));
+    const size_t index = wrl.find("coordIndex");
+    ASSERT_NE(index, std::string::npos);
+    long triangles = 0;
+    for (size_t at = wrl.find("-1", index); at != std::string::npos; at = wrl.find("-1", at + 2))
+        triangles++;
+    EXPECT_EQ(triangles, 2 * cells + 2 * walls + 2);
+}

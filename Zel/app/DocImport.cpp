@@ -9,12 +9,23 @@
 #include <cmath>
 
 #include "formats/FormatRegistry.h"
+#include "formats/ImportSupport.h"
+#include "georef/CoordSystem.h"
 #include "platform/FilePath.h"
+#include "platform/TextFile.h"
 #include "platform/UiHelpers.h"
 #include "platform/UiServices.h"
 #include "vector/AttribList.h"
 
 namespace {
+
+// The most a value of that size moves when it is held in single
+// precision: half the step between neighbouring floats there.
+double FloatRounding(double magnitude)
+{
+    const float v = static_cast<float>(std::fabs(magnitude));
+    return v > 0.0f && std::isfinite(v) ? std::ldexp(1.0, std::ilogb(v) - 24) : 0.0;
+}
 
 std::string UpperExtension(const std::string &path)
 {
@@ -147,6 +158,7 @@ BOOL CZelDoc::ImportInPixels(const char *path)
     // which the scaling shifts as stored).
     const bool readAgain = !m_raster.HasImage() && m_vectors.Lines().IsEmpty() && m_vectors.Points().IsEmpty() &&
                            m_vectors.Notes().IsEmpty() && !reader->ReadsPointLayer();
+    CImportRounding rounding;
     if (reader->ReadsPointLayer()) {
         if (!ImportPointFile(source.c_str())) {
             if (const char *message = reader->ReadFailedMessage())
@@ -158,7 +170,7 @@ BOOL CZelDoc::ImportInPixels(const char *path)
     }
     RemoveShortImportedLines();
     if (!m_raster.HasImage())
-        FitWorkspaceToData(readAgain ? reader : nullptr, source);
+        FitWorkspaceToData(readAgain ? reader : nullptr, source, rounding.Measured() ? rounding.Largest() : -1.0);
     m_settings.vectorPath = source;
     return TRUE;
 }
@@ -266,7 +278,7 @@ void CZelDoc::RemoveShortImportedLines()
     m_vectors.EditLines(DocEditCount::NotCounted)->RemoveChains(criteria);
 }
 
-void CZelDoc::FitWorkspaceToData(const CVectorReader *again, const std::string &path)
+void CZelDoc::FitWorkspaceToData(const CVectorReader *again, const std::string &path, double firstRounding)
 {
     CRectf box;
     if (!DataBox(m_vectors.Lines(), m_vectors.Points(), &box))
@@ -285,8 +297,13 @@ void CZelDoc::FitWorkspaceToData(const CVectorReader *again, const std::string &
     // numbers back.
     const float reach = std::max({std::fabs(box.left), std::fabs(box.right), std::fabs(box.top), std::fabs(box.bottom)});
     const bool shift = outOfRange && !scale && reach > 2.0f * std::max(w, h);
+    // The reading's own rounding where the reader measured it, else the
+    // most that single precision allows at the data's distance from the
+    // origin.
+    const double first = firstRounding >= 0.0 ? firstRounding : FloatRounding(reach);
     if (scale || shift) {
         const float s = scale ? 4028.0f / std::max(w, h) : 1.0f;
+        double rounding = first + FloatRounding(std::max(w, h) * s) / s;
         if (again) {
             // The file is read again, shifted (and scaled) in double before
             // its numbers are stored. The first reading said all there was
@@ -297,14 +314,19 @@ void CZelDoc::FitWorkspaceToData(const CVectorReader *again, const std::string &
             QuietUiServices silent;
             silent.SetLog([](const std::string &, void *) {}, nullptr);
             const ScopedUi scope(silent);
+            CImportRounding reread;
             ImportThrough(*again, path, CExportMapping::Display(s, box.left, box.top), false);
             RemoveShortImportedLines();
+            // Read again, the data were rounded once, as pixels from the
+            // corner.
+            rounding = reread.Measured() ? reread.Largest() / s : FloatRounding(std::max(w, h) * s) / s;
         } else {
             m_vectors.EditLines(DocEditCount::NotCounted)->OffsetAndScale(box.left, box.top, s, s);
             m_vectors.EditPoints(DocEditCount::NotCounted)->OffsetAndScale(box.left, box.top, s, s);
             m_vectors.EditNotes(DocEditCount::NotCounted)->OffsetAndScale(box.left, box.top, s, s);
         }
         m_workspace = RECT{0, 0, TruncToInt(w * s) + 2, TruncToInt(h * s) + 2};
+        NoteImportRounding(path, rounding);
         // A later export through the world file writes the file's own
         // coordinates again.
         m_georef.EditWorldFile(DocEditCount::NotCounted)->Set(1.0 / s, 0.0, box.left, 0.0, 1.0 / s, box.top);
@@ -312,8 +334,26 @@ void CZelDoc::FitWorkspaceToData(const CVectorReader *again, const std::string &
         NoteChange();
     } else {
         m_workspace = box.GetOuterRect();
+        NoteImportRounding(path, first);
     }
     SetPickRadiusFromWorkspace();
+}
+
+void CZelDoc::NoteImportRounding(const std::string &path, double rounding) const
+{
+    // The workspace holds positions in single precision: over a sheet of
+    // hundreds of kilometres that is centimetres, which a user checking the
+    // export against the file must be told of. Map units are taken for
+    // metres, degrees as the metres of a degree along the equator.
+    const bool degrees = CoordSysIsGeographic(m_georef.CoordSys());
+    const double millimetres = rounding * (degrees ? 111320.0 : 1.0) * 1000.0;
+    if (!(millimetres > 1.0))
+        return;
+    std::string text = FormatC("positions rounded by up to %.1f mm", millimetres);
+    if (degrees)
+        text += FormatC(" (%.2g degrees)", rounding);
+    ReportImport(path, text + ": the workspace holds them in single precision over the data's extent.",
+                 MsgIcon::Information);
 }
 
 BOOL CZelDoc::ImportPointFile(const char *path)

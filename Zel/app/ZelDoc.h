@@ -383,7 +383,13 @@ private:
                        bool writeAttributes = true, bool replaceLines = false);
     void WriteImportedAttributes(const std::string &sdlPath, const class CAttribList &attributes);
     void RemoveShortImportedLines();
-    void FitWorkspaceToData(const class CVectorReader *again = nullptr, const std::string &path = std::string());
+    // firstRounding: what the reading rounded, in map units (negative when
+    // the reader did not measure it).
+    void FitWorkspaceToData(const class CVectorReader *again = nullptr, const std::string &path = std::string(),
+                            double firstRounding = -1.0);
+    // Says, when over a millimetre, how far the import rounded the file's
+    // positions (in map units).
+    void NoteImportRounding(const std::string &path, double rounding) const;
     void AfterImageRead(const CImageReadInfo &info);
     // The project part of opening: header, image, whole project.
     BOOL OpenProject(const char *path);

@@ -11,6 +11,33 @@
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 
+namespace {
+thread_local CImportRounding *activeRounding = nullptr;
+}
+
+CImportRounding::CImportRounding() : m_outer(activeRounding)
+{
+    activeRounding = this;
+}
+
+CImportRounding::~CImportRounding()
+{
+    activeRounding = m_outer;
+}
+
+void CImportRounding::Note(double x, double y, float storedX, float storedY)
+{
+    CImportRounding *meter = activeRounding;
+    if (!meter)
+        return;
+    const double move = std::max(std::fabs(double(storedX) - x), std::fabs(double(storedY) - y));
+    // Positions beyond the float range say nothing of the rounding.
+    if (!std::isfinite(move))
+        return;
+    meter->m_measured = true;
+    meter->m_largest = std::max(meter->m_largest, move);
+}
+
 float ImportFloat(double v)
 {
     if (v > FLT_MAX)
@@ -40,6 +67,7 @@ bool MapImportPoint(const CExportMapping &mapping, double x, double y, float *ou
     }
     *outX = ImportFloat(X);
     *outY = ImportFloat(Y);
+    CImportRounding::Note(X, Y, *outX, *outY);
     return true;
 }
 

@@ -19,6 +19,26 @@
 // when the triangulation has no triangle for the position.
 bool MapImportPoint(const CExportMapping &mapping, double x, double y, float *outX, float *outY);
 
+// The largest move that holding read positions in single precision made,
+// in the import's pixels, while a meter is alive on this thread: the
+// readers that store positions note each one as they round it.
+class CImportRounding {
+public:
+    CImportRounding();
+    ~CImportRounding();
+    CImportRounding(const CImportRounding &) = delete;
+    CImportRounding &operator=(const CImportRounding &) = delete;
+    // Whether any position was noted; the largest move then.
+    bool Measured() const { return m_measured; }
+    double Largest() const { return m_largest; }
+    static void Note(double x, double y, float storedX, float storedY);
+
+private:
+    CImportRounding *m_outer;
+    bool m_measured = false;
+    double m_largest = 0.0;
+};
+
 // A float from a read value; values beyond the float range become
 // infinities instead of undefined conversions.
 float ImportFloat(double v);

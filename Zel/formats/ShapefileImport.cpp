@@ -494,6 +494,7 @@ long CAVFile::ReadRecords(const std::vector<uint8_t> &file, std::map<std::string
                 made++;
                 p->x = static_cast<float>(X);
                 p->y = static_cast<float>(Y);
+                CImportRounding::Note(X, Y, p->x, p->y);
                 p->id = i < z.size() ? static_cast<float>(z[i]) : table.Id(values);
                 p->layer = layer;
                 if (hasRow)
@@ -526,6 +527,7 @@ long CAVFile::ReadRecords(const std::vector<uint8_t> &file, std::map<std::string
                 double X = poly.xy[2 * static_cast<size_t>(i)], Y = poly.xy[2 * static_cast<size_t>(i) + 1];
                 MapPoint(X, Y, &X, &Y);
                 pts.emplace_back(static_cast<float>(X), static_cast<float>(Y));
+                CImportRounding::Note(X, Y, pts.back().x, pts.back().y);
             }
             line->SetPoints(std::move(pts));
             line->RecalcRect();

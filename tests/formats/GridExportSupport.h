@@ -3,6 +3,7 @@
 #ifndef ZEL_TESTS_FORMATS_GRIDEXPORTSUPPORT_H
 #define ZEL_TESTS_FORMATS_GRIDEXPORTSUPPORT_H
 
+#include <cmath>
 #include <memory>
 #include <regex>
 #include <string>
@@ -88,8 +89,9 @@ inline std::string MakeContourSheet(const std::string &srs, const std::string &e
 }
 
 // The 3-D viewer's XYZ points of the grid file `grid` (written to `xyz`):
-// GDAL's XYZ reader opens them with the file's columns and rows, placed
-// where gdalinfo's text `gridInfo` places the file, within `slack`.
+// GDAL's XYZ reader opens them with the file's cells, on the file's lattice
+// within its extent, within `slack`. Void nodes are left out of the XYZ,
+// so rows and columns of voids along the edges are not in its extent.
 inline void ExpectXyzWhereGdalPlacesTheGrid(const std::string &grid, const std::string &gridInfo,
                                             const std::string &xyz, double slack)
 {
@@ -104,14 +106,22 @@ inline void ExpectXyzWhereGdalPlacesTheGrid(const std::string &grid, const std::
     EXPECT_NE(x.find("Driver: XYZ"), std::string::npos) << x;
     long long xw = 0, xh = 0;
     ASSERT_TRUE(GdalSize(x, &xw, &xh)) << x;
-    EXPECT_EQ(xw, w);
-    EXPECT_EQ(xh, h);
+    EXPECT_LE(xw, w);
+    EXPECT_LE(xh, h);
+    EXPECT_GT(xw, 0);
+    EXPECT_GT(xh, 0);
     double xWest, xNorth, xEast, xSouth;
     ASSERT_TRUE(GdalCorners(x, &xWest, &xNorth, &xEast, &xSouth)) << x;
-    EXPECT_NEAR(xWest, west, slack);
-    EXPECT_NEAR(xNorth, north, slack);
-    EXPECT_NEAR(xEast, east, slack);
-    EXPECT_NEAR(xSouth, south, slack);
+    const double cellX = (east - west) / double(w), cellY = (north - south) / double(h);
+    EXPECT_NEAR((xEast - xWest) / double(xw), cellX, slack);
+    EXPECT_NEAR((xNorth - xSouth) / double(xh), cellY, slack);
+    const double columns = (xWest - west) / cellX, rows = (north - xNorth) / cellY;
+    EXPECT_NEAR(columns * cellX, std::round(columns) * cellX, slack);
+    EXPECT_NEAR(rows * cellY, std::round(rows) * cellY, slack);
+    EXPECT_GE(xWest, west - slack);
+    EXPECT_LE(xNorth, north + slack);
+    EXPECT_LE(xEast, east + slack);
+    EXPECT_GE(xSouth, south - slack);
 }
 
 #endif

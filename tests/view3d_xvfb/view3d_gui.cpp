@@ -294,10 +294,24 @@ TEST_F(View3DAppTest, RealDemOpensTurnsExportsAndTakesADrape)
     const std::string stl = dir.File("helens.stl");
     ui.fileNames.push_back(stl);
     Trigger(frame, ID_3D_EXPORT_MODEL);
-    const int64_t c = view->GetDocument()->Columns(), r = view->GetDocument()->Rows();
+    // The DEM's voids leave out the cells and wall segments that touch them.
+    const COpenGLDoc &model = *view->GetDocument();
+    const int c = model.Columns(), r = model.Rows();
+    int64_t cells = 0, walls = 0;
+    for (int i = 0; i + 1 < r; i++)
+        for (int k = 0; k + 1 < c; k++)
+            cells += !model.IsVoid(i, k) && !model.IsVoid(i, k + 1) && !model.IsVoid(i + 1, k) &&
+                     !model.IsVoid(i + 1, k + 1);
+    for (int i = 0; i + 1 < r; i++)
+        walls += (!model.IsVoid(i, 0) && !model.IsVoid(i + 1, 0)) + (!model.IsVoid(i, c - 1) && !model.IsVoid(i + 1, c - 1));
+    for (int k = 0; k + 1 < c; k++)
+        walls += (!model.IsVoid(0, k) && !model.IsVoid(0, k + 1)) + (!model.IsVoid(r - 1, k) && !model.IsVoid(r - 1, k + 1));
+    EXPECT_TRUE(model.HasVoids());
+    const int64_t triangles = 2 * cells + 2 * walls + 2 * (c - 1) + 2 * (r - 1);
+    EXPECT_LT(triangles, int64_t(StlTriangleCount(c, r)));
     std::ifstream written(stl, std::ios::binary | std::ios::ate);
     ASSERT_TRUE(written.good());
-    EXPECT_EQ(int64_t(written.tellg()), int64_t(84 + StlTriangleCount(int(c), int(r)) * 50));
+    EXPECT_EQ(int64_t(written.tellg()), 84 + triangles * 50);
     Trigger(frame, ID_3D_SCALE);
 
     // Without an image, Image Drape is not offered; with one it drapes the

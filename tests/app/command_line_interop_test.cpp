@@ -28,6 +28,17 @@ std::string RunCommand(const std::string &cmd)
     return out;
 }
 
+// Thresholds ImageMagick's drawing (command, without its output) to a
+// bi-level png and traces its centre lines into gen.
+void DrawBilevelAndTrace(std::string command, const std::string &png, const std::string &gen)
+{
+    command += " -threshold 50% -type bilevel '" + png + "' 2>&1";
+    int status = 0;
+    const std::string said = testcmd::RunCapture(command, &status);
+    ASSERT_EQ(status, 0) << said;
+    ASSERT_EQ(RunCommandLine({"-i", png, "-o", gen, "-c"}), 0);
+}
+
 } // namespace
 
 // GDAL reads the GEN file of a batch run as lines (its ARC/INFO generate driver).
@@ -127,11 +138,7 @@ TEST(CommandLineInterop, AcuteCrossingsDrawnByImageMagickGiveFourArmsAndABridge)
             }
         }
     }
-    command += " -threshold 50% -type bilevel '" + png + "' 2>&1";
-    int status = 0;
-    const std::string said = testcmd::RunCapture(command, &status);
-    ASSERT_EQ(status, 0) << said;
-    ASSERT_EQ(RunCommandLine({"-i", png, "-o", gen, "-c"}), 0);
+    ASSERT_NO_FATAL_FAILURE(DrawBilevelAndTrace(command, png, gen));
     std::vector<std::vector<std::vector<std::pair<double, double>>>> cells(kWidths * kColumns);
     for (const auto &line : GenLines(ReadFileBytes(gen))) {
         const int column = static_cast<int>(line.front().first / kCell), row = static_cast<int>(line.front().second / kCell);
@@ -173,11 +180,7 @@ TEST(CommandLineInterop, ARingJoinedToARoadThroughInkStartsAtTheRoadsNode)
                       c.stroke, x, x, centre, centre, blob, blob, 100 + c.blob);
         command += draw;
     }
-    command += " -threshold 50% -type bilevel '" + png + "' 2>&1";
-    int status = 0;
-    const std::string said = testcmd::RunCapture(command, &status);
-    ASSERT_EQ(status, 0) << said;
-    ASSERT_EQ(RunCommandLine({"-i", png, "-o", gen, "-c"}), 0);
+    ASSERT_NO_FATAL_FAILURE(DrawBilevelAndTrace(command, png, gen));
     const auto lines = GenLines(ReadFileBytes(gen));
     int rings = 0;
     for (const auto &ring : lines) {

@@ -213,6 +213,10 @@ BOOL CZelDoc::OnSaveDocument(const char *path)
         return FALSE;
     m_settings.imagePath = path;
     SetImageModified(FALSE);
+    // Whichever command asked for the name (Save Image As, or the question
+    // before saving a project), the windows bear the image's new name.
+    if (Hooks().imageRenamed)
+        Hooks().imageRenamed(this, path);
     return TRUE;
 }
 

@@ -246,8 +246,6 @@ void RegisterEditFileCommands(CZelView &view)
                 path += ".tif";
             if (!d->OnSaveDocument(path.c_str()))
                 return;
-            if (CZelDoc::Hooks().imageRenamed)
-                CZelDoc::Hooks().imageRenamed(d, path.c_str());
             if (CZelDoc::Hooks().addRecentFile)
                 CZelDoc::Hooks().addRecentFile(path.c_str());
         },

@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -63,6 +64,51 @@ void RetitleImageWindow(CZelDoc *doc, const char *path)
             w->SetDocTitle(CFilePath(path).GetFileName());
     // A maximized window shows its title in the frame's caption.
     g_mainFrame->UpdateTitle();
+}
+
+// Window > Tile: the windows side by side in the part of the area that the
+// bird's-eye window, floating over its bottom-right corner, leaves free (the
+// strip beside it or the one above it, whichever is larger), so that no tile
+// lies under it.
+void TileClearOfBirdsEye(QMdiArea *mdi)
+{
+    mdi->tileSubWindows();
+    QRect free = mdi->viewport()->rect();
+    for (QWidget *w : mdi->findChildren<QWidget *>(QStringLiteral("birdsEye"), Qt::FindDirectChildrenOnly)) {
+        if (!w->isVisible())
+            continue;
+        const QRect eye(mdi->viewport()->mapFrom(mdi, w->geometry().topLeft()), w->size());
+        if (!eye.intersects(free))
+            continue;
+        const QRect beside(free.left(), free.top(), eye.left() - free.left(), free.height());
+        const QRect above(free.left(), free.top(), free.width(), eye.top() - free.top());
+        const auto area = [](const QRect &r) { return r.isEmpty() ? 0 : qint64(r.width()) * r.height(); };
+        free = area(beside) >= area(above) ? beside : above;
+    }
+    if (free == mdi->viewport()->rect() || free.isEmpty())
+        return;
+    QList<QMdiSubWindow *> tiles;
+    for (QMdiSubWindow *w : mdi->subWindowList())
+        if (w->isVisible() && !w->isMinimized())
+            tiles.append(w);
+    if (tiles.isEmpty())
+        return;
+    // Rows of equal tiles; the last row's fewer tiles share its width.
+    const int n = int(tiles.size());
+    int columns = 1;
+    while (columns * columns < n)
+        columns++;
+    const int rows = (n + columns - 1) / columns;
+    for (int i = 0; i < n; i++) {
+        const int row = i / columns;
+        const int inRow = row == rows - 1 ? n - row * columns : columns;
+        const int column = i % columns;
+        const int left = free.left() + free.width() * column / inRow;
+        const int right = free.left() + free.width() * (column + 1) / inRow;
+        const int top = free.top() + free.height() * row / rows;
+        const int bottom = free.top() + free.height() * (row + 1) / rows;
+        tiles[i]->setGeometry(left, top, right - left, bottom - top);
+    }
 }
 
 // The events after which the items' states are brought up to date.
@@ -610,7 +656,7 @@ void CMainFrame::RegisterFrameCommands()
     });
     const auto anyWindow = [this](CCmdUI &ui) { ui.Enable(!m_mdi->subWindowList().isEmpty()); };
     m_commands.On(ID_WINDOW_CASCADE, [this] { m_mdi->cascadeSubWindows(); }, anyWindow);
-    m_commands.On(ID_WINDOW_TILE, [this] { m_mdi->tileSubWindows(); }, anyWindow);
+    m_commands.On(ID_WINDOW_TILE, [this] { TileClearOfBirdsEye(m_mdi); }, anyWindow);
     m_commands.On(
         ID_WINDOW_ARRANGE,
         [this] {

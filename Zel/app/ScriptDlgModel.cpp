@@ -1,5 +1,6 @@
 #include "app/ScriptDlgModel.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/MacroList.h"
@@ -25,6 +26,49 @@ const std::vector<ScriptFunctionRow> &Functions()
 }
 
 const char kFilter[] = "Script Files (*.cmd)";
+
+// Holds the messages of the script line being run until it ends.
+class LineMessages : public PassThroughUiServices {
+public:
+    explicit LineMessages(UiServices &outer) : PassThroughUiServices(outer), m_outer(outer) {}
+
+    void Message(const std::string &text, MsgIcon icon, const std::string &caption) override
+    {
+        m_held.push_back(Held{text, icon, caption});
+    }
+
+    void LineDone(const std::string &line, int ok)
+    {
+        std::vector<Held> held;
+        held.swap(m_held);
+        if (ok) {
+            for (const Held &h : held)
+                m_outer.Message(h.text, h.icon, h.caption);
+            return;
+        }
+        std::string text = FormatC("Error running %s.", line.c_str());
+        MsgIcon icon = MsgIcon::None;
+        std::vector<std::string> said;
+        for (const Held &h : held) {
+            if (std::find(said.begin(), said.end(), h.text) != said.end())
+                continue;
+            said.push_back(h.text);
+            text += "\n" + h.text;
+            if (h.icon == MsgIcon::Error || (h.icon == MsgIcon::Warning && icon != MsgIcon::Error))
+                icon = h.icon;
+        }
+        m_outer.Message(text, icon, std::string());
+    }
+
+private:
+    struct Held {
+        std::string text;
+        MsgIcon icon;
+        std::string caption;
+    };
+    UiServices &m_outer;
+    std::vector<Held> m_held;
+};
 
 } // namespace
 
@@ -129,10 +173,14 @@ int CScriptDlgModel::RunOnImage()
         Ui().Message("No command has been defined, please edit the script first.", MsgIcon::None);
         return 0;
     }
-    const int failed = RunScript(*m_doc, m_script, [](const std::string &line, int ok) {
-        if (!ok)
-            Ui().Message(FormatC("Error running %s.", line.c_str()), MsgIcon::None);
-    });
+    // A line's own messages wait for its end: a failed line then shows one
+    // box that names the line and, once, what went wrong.
+    LineMessages held(Ui());
+    int failed;
+    {
+        ScopedUi scope(held);
+        failed = RunScript(*m_doc, m_script, [&held](const std::string &line, int ok) { held.LineDone(line, ok); });
+    }
     if (m_afterRun)
         m_afterRun();
     return failed;

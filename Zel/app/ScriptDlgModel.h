@@ -50,7 +50,8 @@ public:
     // Save As...: the script to a file; true when written.
     bool SaveAs();
     // Every line on the document in order; "Error running %s." for each
-    // failed line. The number of failed lines.
+    // failed line, in one message with what the line itself said. The
+    // number of failed lines.
     int RunOnImage();
     // OK: offers to save a modified script, then hands the script to the list.
     void Ok();

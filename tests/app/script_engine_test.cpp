@@ -359,11 +359,28 @@ TEST(ScriptEditor, EditsFilesAndRuns)
     EXPECT_TRUE(ui.Saw("Script modified, save to a file?"));
     EXPECT_EQ(list.GetCount(), 1);
 
-    // Run on Image: the failing first line is reported, the rest runs.
+    // Run on Image: the failing first line is reported in one message that
+    // names its cause once, the rest runs.
+    ui.events.clear();
     EXPECT_EQ(m.RunOnImage(), 1);
-    EXPECT_TRUE(ui.Saw("Error running ImageCrop 0 0."));
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.FirstLines()[0], "Error running ImageCrop 0 0.");
+    EXPECT_NE(ui.Messages()[0].find("\nImageCrop: "), std::string::npos) << ui.Messages()[0];
     EXPECT_EQ(refreshed, 1);
     EXPECT_EQ(doc.Raster().Image().GetPlanePixel8(0, 0, 0), 0); // negated
+    // A misspelt command and a line that fails for a reason of its own: one
+    // message each, whose cause is said once.
+    {
+        CScriptDlgModel bad(nullptr, &doc);
+        bad.m_script = {"ImageNegat", "LoadVector " + dir.File("none.gen")};
+        ui.events.clear();
+        EXPECT_EQ(bad.RunOnImage(), 2);
+        const std::vector<std::string> said = ui.Messages();
+        ASSERT_EQ(said.size(), 2u);
+        EXPECT_EQ(said[0], "Error running ImageNegat.\n\"ImageNegat\" is not a script command; the line is not run.");
+        EXPECT_EQ(ui.FirstLines()[1], "Error running LoadVector " + dir.File("none.gen") + ".");
+        EXPECT_EQ(std::count(said[1].begin(), said[1].end(), '\n'), 1) << said[1];
+    }
 
     // Save As then Open.
     ui.fileNames.push_back(dir.File("saved"));

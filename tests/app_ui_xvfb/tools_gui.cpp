@@ -23,6 +23,9 @@
 #include <QPushButton>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -42,6 +45,7 @@
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
 #include "view/ui/ImageGeometryDlgs.h"
+#include "view/window/BirdEye.h"
 #include "view/window/View.h"
 #include "view/window/ViewPrint.h"
 
@@ -306,4 +310,67 @@ TEST_F(ViewToolsXvfbTest, AltFThenXExitsWithADocumentOpen)
     Pump(300);
     EXPECT_TRUE(ui.Saw("Exit from Zel?")) << "X in the File menu did not choose Exit";
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+// Save Project As on a turned image asks to save the image first; the
+// image's new name then stands in every title: the document window's, the
+// main window's and the bird's-eye window's.
+TEST_F(ViewToolsXvfbTest, SavingTheImageBeforeTheProjectRetitlesEveryWindow)
+{
+    if (!std::ifstream(kFaxScan).good())
+        GTEST_SKIP() << "the shared sample files are missing: " << kFaxScan;
+    CZelView *view = OpenScan();
+    ASSERT_NE(view, nullptr);
+    frame->ActiveChild()->showNormal();
+    ASSERT_NE(view->BirdsEye(), nullptr);
+    ASSERT_TRUE(view->BirdsEye()->isVisible());
+    Trigger(frame, ID_IMAGE_HFLIP);
+    ui.answers.push_back(Answer::Yes); // "... Save the image first?"
+    ui.fileNames.push_back(dir.File("flipped.tif"));
+    ui.fileNames.push_back(dir.File("flipped_project"));
+    Trigger(frame, ID_FILE_SAVE_PROJECT_AS);
+    ASSERT_TRUE(std::ifstream(dir.File("flipped.tif")).good());
+    Pump(50);
+    EXPECT_EQ(frame->ActiveChild()->DocTitle(), "flipped.tif");
+    EXPECT_TRUE(frame->ActiveChild()->windowTitle().startsWith(QStringLiteral("flipped.tif")))
+        << frame->ActiveChild()->windowTitle().toStdString();
+    EXPECT_TRUE(frame->windowTitle().contains(QStringLiteral("flipped.tif"))) << frame->windowTitle().toStdString();
+    auto *caption = view->BirdsEye()->findChild<QLabel *>();
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), QStringLiteral("Birdseye: flipped.tif"));
+    KeepPicture(frame, "save_image_first_titles.png");
+}
+
+// Window > Tile lays the windows out beside the bird's-eye window, which
+// floats over the corner of the area: no tile lies under it.
+TEST_F(ViewToolsXvfbTest, TileLeavesTheBirdsEyeWindowFree)
+{
+    if (!std::ifstream(kFaxScan).good())
+        GTEST_SKIP() << "the shared sample files are missing: " << kFaxScan;
+    ASSERT_NE(OpenScan(), nullptr);
+    // The same scan under another name opens in a second window.
+    WriteFileBytes(dir.File("copy.tiff"), ReadFileBytes(kFaxScan));
+    CZelView *second = OpenImage(dir.File("copy.tiff"));
+    ASSERT_NE(second, nullptr);
+    CBirdEye *eye = second->BirdsEye();
+    ASSERT_NE(eye, nullptr);
+    ASSERT_TRUE(eye->isVisible());
+    Trigger(frame, ID_WINDOW_TILE);
+    Pump(50);
+    const QRect eyeRect(frame->MdiArea()->viewport()->mapFromGlobal(eye->mapToGlobal(QPoint(0, 0))), eye->size());
+    const QList<QMdiSubWindow *> windows = frame->MdiArea()->subWindowList();
+    ASSERT_EQ(windows.size(), 2);
+    QRect both;
+    for (QMdiSubWindow *w : windows) {
+        EXPECT_FALSE(w->geometry().intersects(eyeRect)) << "a tile lies under the bird's-eye window";
+        EXPECT_FALSE(w->isMaximized());
+        both |= w->geometry();
+    }
+    EXPECT_FALSE(windows[0]->geometry().intersects(windows[1]->geometry()));
+    // The tiles fill the larger strip the bird's eye leaves: beside it or above it.
+    const QSize area = frame->MdiArea()->viewport()->size();
+    const bool beside = both.width() >= eyeRect.left() - 2 && both.height() >= area.height() - 2;
+    const bool above = both.width() >= area.width() - 2 && both.height() >= eyeRect.top() - 2;
+    EXPECT_TRUE(beside || above) << both.width() << "x" << both.height();
+    KeepPicture(frame, "tile_beside_birdseye.png");
 }

@@ -330,6 +330,8 @@ TEST_F(ViewToolsXvfbTest, SavingTheImageBeforeTheProjectRetitlesEveryWindow)
     ui.fileNames.push_back(dir.File("flipped_project"));
     Trigger(frame, ID_FILE_SAVE_PROJECT_AS);
     ASSERT_TRUE(std::ifstream(dir.File("flipped.tif")).good());
+    // A project named without an extension takes the one batch runs give it.
+    EXPECT_TRUE(std::ifstream(dir.File("flipped_project.PRJ")).good());
     Pump(50);
     EXPECT_EQ(frame->ActiveChild()->DocTitle(), "flipped.tif");
     EXPECT_TRUE(frame->ActiveChild()->windowTitle().startsWith(QStringLiteral("flipped.tif")))

@@ -162,11 +162,12 @@ bool SameFeature(const CChain &a, const CChain &b)
 // vote may count as inside); where they share one with their insides on
 // one side and turn opposite ways, the other lies inside, as the faces of a
 // polygon layer lie inside the outer ring the layer holds round them.
-// Otherwise by the vote of CChain::ContainsChain: more of the other ring's
-// vertices inside this one than outside. A ring of many vertices keeps its
-// edges by rows of its height, so a point is tested against the edges that
-// reach its row only; the crossings counted, and so the vote, are those of
-// CChain::PointInPolygon. The vote stops once its outcome is settled.
+// Otherwise by a vote: more of the other ring's vertices inside this one
+// than outside, those on its edges left out (where the other touches it),
+// and the middles of the other's edges when every vertex is on them. A ring
+// of many vertices keeps its edges by rows of its height, so a point is
+// tested against the edges that reach its row only; the crossings counted
+// are those of CChain::PointInPolygon.
 class RingContainer {
 public:
     RingContainer(const CChain &ring, bool indexed)
@@ -226,19 +227,14 @@ public:
             return false;
         if (sides > 0 && !alike)
             return true;
-        const size_t n = points.size();
-        size_t inside = 0, outside = 0;
-        for (const CPointf &v : points) {
-            if (Inside(v))
-                inside++;
-            else
-                outside++;
-            if (inside > n - inside)
-                break;
-            if (2 * outside >= n)
-                return false;
-        }
-        return inside > n - inside;
+        const int vote = Vote(points.size(), [&points](size_t k) { return points[k]; });
+        if (vote != 0)
+            return vote > 0;
+        // Every vertex on this ring, as a hole pinched off its outer ring
+        // at each of them: its edges' middles tell.
+        return Vote(points.size() - 1, [&points](size_t k) {
+                   return CPointf((points[k].x + points[k + 1].x) / 2, (points[k].y + points[k + 1].y) / 2);
+               }) > 0;
     }
 
 private:
@@ -259,29 +255,59 @@ private:
         return ((b > 0.0 && d <= 0.0) || (b <= 0.0 && d > 0.0)) && (d * (a - p.x) - (c - p.x) * b) / (d - b) > 0.0;
     }
 
-    bool Inside(const CPointf &p) const
+    // Whether p lies on edge i.
+    static bool OnEdge(const std::vector<CPointf> &pts, size_t i, const CPointf &p)
+    {
+        const double ax = pts[i].x, ay = pts[i].y, bx = pts[i + 1].x, by = pts[i + 1].y;
+        return p.x >= std::min(ax, bx) && p.x <= std::max(ax, bx) && p.y >= std::min(ay, by) &&
+               p.y <= std::max(ay, by) && (bx - ax) * (p.y - ay) == (by - ay) * (p.x - ax);
+    }
+
+    // 1 when p lies inside the ring, -1 outside, 0 on an edge of it.
+    int Where(const CPointf &p) const
     {
         if (!m_closed)
-            return false;
-        const POINT q{RoundToInt(p.x), RoundToInt(p.y)};
-        if (!PtInRect(&m_ring.m_bounds, q))
-            return false;
+            return -1;
         const std::vector<CPointf> &pts = m_ring.Points();
         int crossings = 0;
+        bool on = false;
+        const auto test = [&](size_t i) {
+            crossings += Crosses(pts, i, p);
+            on = on || OnEdge(pts, i, p);
+        };
         if (!m_indexed) {
             for (size_t i = 0; i + 1 < pts.size(); i++)
-                crossings += Crosses(pts, i, p);
-            return (crossings & 1) != 0;
+                test(i);
+        } else {
+            // An edge reaches the point's row only when its ends lie about it.
+            const double y = p.y;
+            if (!(y >= m_low && y <= m_high))
+                return -1;
+            const size_t r = static_cast<size_t>(RowOf(y));
+            for (uint32_t k = m_start[r]; k < m_start[r + 1]; k++)
+                test(m_edges[k]);
         }
-        // An edge crosses the point's row only when its lower end is at or
-        // below it and its upper end above it.
-        const double y = p.y;
-        if (!(y >= m_low && y < m_high))
-            return false;
-        const size_t r = static_cast<size_t>(RowOf(y));
-        for (uint32_t k = m_start[r]; k < m_start[r + 1]; k++)
-            crossings += Crosses(pts, m_edges[k], p);
-        return (crossings & 1) != 0;
+        return on ? 0 : (crossings & 1) != 0 ? 1 : -1;
+    }
+
+    // The vote of n points (point(k)) off this ring's edges: 1 when more lie
+    // inside than outside, -1 when not, 0 when all lie on its edges. It
+    // stops once its outcome is settled.
+    template <class Point>
+    int Vote(size_t n, const Point &point) const
+    {
+        size_t inside = 0, outside = 0;
+        for (size_t k = 0; k < n; k++) {
+            const int where = Where(point(k));
+            inside += where > 0;
+            outside += where < 0;
+            const size_t left = n - k - 1;
+            if (inside > outside + left)
+                return 1;
+            if (outside > 0 && outside >= inside + left)
+                return -1;
+        }
+        return inside > outside ? 1 : outside > 0 ? -1 : 0;
     }
 
     // Whether the other ring (turning as this one when alike) shares an

@@ -128,3 +128,35 @@ TEST(RingNesting, TracedOutlinesOfAGeneratedMapNestAsInTheAllPairsSearch)
     ASSERT_GT(rings.size(), 100u) << rings.size();
     ExpectNestingAsAllPairs(rings, "generated map");
 }
+
+// A glyph's hole pinched off its outer ring at every one of its vertices,
+// as a traced and simplified outline leaves it (from a drawing): the hole is
+// the outer ring's, never a polygon of its own lying over it. Also with the
+// outer ring's edges cut into many, so that it is searched by rows, and
+// with the hole turned either way.
+TEST(RingNesting, AHolePinchedAtEveryVertexIsAHole)
+{
+    for (const int pieces : {1, 40})
+        for (const bool reversed : {false, true}) {
+            SCOPED_TRACE(std::to_string(pieces) + (reversed ? " reversed" : ""));
+            const CPointf a(2837, 561), b(2839, 560), c(2840, 561), d(2840, 559);
+            std::vector<CPointf> outer;
+            for (int k = 0; k < pieces; k++)
+                outer.emplace_back(a.x + (d.x - a.x) * k / pieces, a.y + (d.y - a.y) * k / pieces);
+            outer.insert(outer.end(), {d, c, b});
+            std::vector<CPointf> hole{b, d, c};
+            if (reversed)
+                std::reverse(hole.begin(), hole.end());
+            CChainList list;
+            AddNestingRing(list, outer);
+            AddNestingRing(list, hole);
+            const std::vector<const CChain *> rings = RingsByArea(list);
+            ASSERT_EQ(rings.size(), 2u);
+            EXPECT_EQ(FindRingParents(rings), (std::vector<size_t>{0, 0}));
+            EXPECT_EQ(FindRingParentsAllPairs(rings), (std::vector<size_t>{0, 0}));
+            CPolyChainList polygons;
+            ASSERT_TRUE(polygons.BuildFromChains(list));
+            ASSERT_EQ(polygons.GetCount(), 1);
+            EXPECT_EQ(polygons.GetAt(0)->m_holes.GetCount(), 1);
+        }
+}

@@ -291,23 +291,26 @@ private:
     }
 
     // The vote of n points (point(k)) off this ring's edges: 1 when more lie
-    // inside than outside, -1 when not, 0 when all lie on its edges. It
-    // stops once its outcome is settled.
+    // inside than outside (or as many, the ring touching this one from
+    // within), -1 when not, 0 when all lie on its edges. It stops once its
+    // outcome is settled.
     template <class Point>
     int Vote(size_t n, const Point &point) const
     {
         size_t inside = 0, outside = 0;
+        bool on = false;
         for (size_t k = 0; k < n; k++) {
             const int where = Where(point(k));
             inside += where > 0;
             outside += where < 0;
+            on = on || where == 0;
             const size_t left = n - k - 1;
             if (inside > outside + left)
                 return 1;
-            if (outside > 0 && outside >= inside + left)
+            if (outside > inside + left)
                 return -1;
         }
-        return inside > outside ? 1 : outside > 0 ? -1 : 0;
+        return inside > outside || (on && inside == outside && inside > 0) ? 1 : outside > 0 ? -1 : 0;
     }
 
     // Whether the other ring (turning as this one when alike) shares an

@@ -24,6 +24,7 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/WinTypes.h"
@@ -257,28 +258,36 @@ public:
     }
 
     // Moves every item of items back into this list, the k-th to index
-    // places[k] of the list it makes (places ascending, as the items stood
-    // in the list they were taken from; an index past the end is the
-    // tail), so that items taken out come back where they were. Without
-    // one ascending place per item they all go to the tail.
+    // places[k] of the list it makes (the index it had in the list it was
+    // taken from; an index past the end is the tail), so that items taken
+    // out come back where they were, in whatever order they were taken.
+    // Without one place, none negative, per item they all go to the tail.
     void PutBack(OwningList &items, const std::vector<int> &places)
     {
         if (&items == this || items.m_items.empty())
             return;
-        if (places.size() != items.m_items.size() || !std::is_sorted(places.begin(), places.end()) ||
-            places.front() < 0) {
+        if (places.size() != items.m_items.size() ||
+            std::any_of(places.begin(), places.end(), [](int place) { return place < 0; })) {
             TakeAll(items);
             return;
         }
+        std::vector<std::pair<int, typename Container::iterator>> back;
+        back.reserve(places.size());
+        auto item = items.m_items.begin();
+        for (int place : places)
+            back.emplace_back(place, item++);
+        // Lowest place first: each item then lands where it was, the items
+        // before it being back already.
+        std::stable_sort(back.begin(), back.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
         items.m_removals++;
         auto pos = m_items.begin();
         int index = 0;
-        for (int place : places) {
+        for (const auto &[place, it] : back) {
             while (pos != m_items.end() && index < place) {
                 ++pos;
                 ++index;
             }
-            m_items.splice(pos, items.m_items, items.m_items.begin());
+            m_items.splice(pos, items.m_items, it);
             ++index;
         }
     }

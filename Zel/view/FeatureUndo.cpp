@@ -210,19 +210,22 @@ BOOL CBoxUndo::RecordRemoved(CBoxList &blocks, CBox *box)
     return TRUE;
 }
 
-BOOL CBoxUndo::RecordDeletedWithLines(CBoxList &blocks, CBox *box, CChainList &removedLines)
+BOOL CBoxUndo::RecordDeletedWithLines(CBoxList &blocks, CBox *box, CChainList &removedLines,
+                                      std::vector<int> places)
 {
     const BOOL done = RecordRemoved(blocks, box);
     m_action = kBoxUndoDeletedWithLines;
     lines.TakeAll(removedLines);
+    linePlaces = std::move(places);
     return done;
 }
 
-BOOL CBoxUndo::RecordDeletedList(CBoxList &removedBlocks, CChainList &removedLines)
+BOOL CBoxUndo::RecordDeletedList(CBoxList &removedBlocks, CChainList &removedLines, std::vector<int> places)
 {
     m_action = kBoxUndoDeletedList;
     taken.TakeAll(removedBlocks);
     lines.TakeAll(removedLines);
+    linePlaces = std::move(places);
     return TRUE;
 }
 
@@ -255,7 +258,7 @@ BOOL CBoxUndo::Apply(CBoxList &blocks, CChainList &documentLines)
     case kBoxUndoRemoved: RestoreLastBlock(taken, blocks); return TRUE;
     case kBoxUndoDeletedWithLines:
         RestoreLastBlock(taken, blocks);
-        documentLines.TakeAll(lines);
+        documentLines.PutBack(lines, linePlaces);
         return TRUE;
     case kBoxUndoDeletedList: {
         std::vector<CBox *> back;
@@ -264,7 +267,7 @@ BOOL CBoxUndo::Apply(CBoxList &blocks, CChainList &documentLines)
         blocks.TakeAll(taken);
         for (CBox *box : back)
             DropForeignLinks(box, blocks);
-        documentLines.TakeAll(lines);
+        documentLines.PutBack(lines, linePlaces);
         return TRUE;
     }
     case kBoxUndoGrouped:

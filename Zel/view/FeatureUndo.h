@@ -84,16 +84,21 @@ struct CBoxUndo : CUndoRecord {
     CBoxList taken;   // blocks taken out of the document
     BoxView touched;  // blocks of the document
     CChainList lines; // lines taken out of the document with the blocks
+    std::vector<int> linePlaces; // where each of lines stood in the document's list
 
     BOOL RecordAdded(CBox *box);
     // The block leaves the document's blocks undeleted and is kept here
     // with its own links, which undo gives back to its neighbours; the
     // neighbours' links to it are cut. FALSE when the list does not hold it.
     BOOL RecordRemoved(CBoxList &blocks, CBox *box);
-    // As RecordRemoved; every line of removedLines moves here too.
-    BOOL RecordDeletedWithLines(CBoxList &blocks, CBox *box, CChainList &removedLines);
-    // Every block of removedBlocks and every line of removedLines move here.
-    BOOL RecordDeletedList(CBoxList &removedBlocks, CChainList &removedLines);
+    // As RecordRemoved; every line of removedLines moves here too. places:
+    // the index each line had in the document's list (CChainPlaces), so
+    // that undo puts it back there; without them the lines come back at
+    // the end.
+    BOOL RecordDeletedWithLines(CBoxList &blocks, CBox *box, CChainList &removedLines, std::vector<int> places = {});
+    // Every block of removedBlocks and every line of removedLines move
+    // here; places as for RecordDeletedWithLines.
+    BOOL RecordDeletedList(CBoxList &removedBlocks, CChainList &removedLines, std::vector<int> places = {});
     BOOL RecordGrouped(const BoxView &group);
     BOOL RecordUngrouped(const BoxView &group);
 

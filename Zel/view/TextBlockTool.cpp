@@ -8,6 +8,7 @@
 #include "platform/UiServices.h"
 #include "res/Resource.h"
 #include "vectorize/CharRecog.h"
+#include "view/ChainUndo.h"
 #include "view/FeatureToolDialogs.h"
 #include "view/PointTool.h"
 #include "view/RegionTool.h"
@@ -102,11 +103,14 @@ void CTextTool::DeleteAll()
         return;
     {
         CBusyCursor busy;
-        doc->Vectors().EditLines(kToolChange)->MoveChainsInTextBlocks(sel, m_takenLines, doc->Vectors().TextBlocks(),
-                                                          model.which == CTextDeleteModel::kCrossing ? TRUE : FALSE);
+        const auto lines = doc->Vectors().EditLines(kToolChange);
+        const CChainPlaces order(*lines);
+        lines->MoveChainsInTextBlocks(sel, m_takenLines, doc->Vectors().TextBlocks(),
+                                      model.which == CTextDeleteModel::kCrossing ? TRUE : FALSE);
         // Without a record the blocks stay and the lines are gone with the tool.
         if (CBoxUndo *record = m_undo.PushNew())
-            record->RecordDeletedList(*doc->Vectors().EditTextBlocks(kToolChange), m_takenLines);
+            record->RecordDeletedList(*doc->Vectors().EditTextBlocks(kToolChange), m_takenLines,
+                                      order.Of(m_takenLines));
     }
     Modified();
     m_host.Invalidate();
@@ -142,8 +146,12 @@ void CTextTool::OnLButtonDown(const ToolPoint &p)
             return;
         }
         const auto change = doc->Vectors().EditTextBlocks(kToolChange);
-        doc->Vectors().EditLines(kToolUndoEdit)->MoveChainsInRect(box->m_rect, m_takenLines, TRUE);
-        if (!Recorded([&](CBoxUndo &record) { return record.RecordDeletedWithLines(*change, box, m_takenLines); }))
+        const auto lines = doc->Vectors().EditLines(kToolUndoEdit);
+        const CChainPlaces order(*lines);
+        lines->MoveChainsInRect(box->m_rect, m_takenLines, TRUE);
+        if (!Recorded([&](CBoxUndo &record) {
+                return record.RecordDeletedWithLines(*change, box, m_takenLines, order.Of(m_takenLines));
+            }))
             change->DeleteBox(box);
         m_takenLines.DeleteAll();
         Modified();

@@ -8,16 +8,20 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "FakeToolHost.h"
 #include "app/ZelDoc.h"
+#include "formats/GenFile.h"
+#include "platform/SafeFile.h"
 #include "platform/UiServices.h"
 #include "res/Resource.h"
 #include "vectorize/CharRecog.h"
 #include "support/TestImages.h"
+#include "support/TestSupport.h"
 #include "view/CommandUndo.h"
 #include "view/FeatureToolDialogs.h"
 #include "view/NoteTool.h"
@@ -534,6 +538,60 @@ TEST_F(TextBlockToolTest, DeleteAllIsOneUndoStep)
     EXPECT_EQ(dialogs.question, "Delete all lines marked by text blocks in the entire image?");
     EXPECT_EQ(doc.Vectors().Lines().GetCount(), 1);
     EXPECT_EQ(doc.Vectors().Lines().GetHead(), outside);
+}
+
+// Lines deleted with text blocks come back where they stood in the list:
+// an export after the deletion and its undo is the one before, byte for
+// byte.
+TEST_F(TextBlockToolTest, UndoPutsTheLinesOfDeletedBlocksBackWhereTheyStood)
+{
+    // Lines of blocks a and c between the others, so that none stood at the end.
+    AddLine({{15, 15}, {25, 25}});
+    AddLine({{300, 300}, {320, 310}});
+    AddLine({{75, 15}, {85, 25}});
+    AddLine({{400, 10}, {410, 90}});
+    TempDir dir;
+    const auto exported = [&](const char *name) {
+        const std::string path = dir.File(name);
+        EXPECT_TRUE(WriteGenLines(doc.Vectors().Lines(), path, FALSE, CExportMapping::Image(), 6, nullptr, 1));
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(ReadWholeFile(path, bytes));
+        return bytes;
+    };
+    const std::vector<uint8_t> before = exported("before.gen");
+    struct Case {
+        const char *deletion;
+        std::function<void()> run;
+        int remaining;
+    } cases[] = {
+        {"Delete Text Lines in one block",
+         [&] {
+             router.Command(ID_BLOCK_DELETE_TEXT_LINES);
+             Click(POINT{50, 20});
+         },
+         6},
+        {"Delete All, lines inside",
+         [&] {
+             host.hasSelection = false;
+             dialogs.which = CTextDeleteModel::kWithin;
+             router.Command(ID_BLOCK_DELETE_ALL);
+         },
+         4},
+        {"Delete All, lines crossing",
+         [&] {
+             host.hasSelection = false;
+             dialogs.which = CTextDeleteModel::kCrossing;
+             router.Command(ID_BLOCK_DELETE_ALL);
+         },
+         3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.deletion);
+        c.run();
+        EXPECT_EQ(doc.Vectors().Lines().GetCount(), c.remaining);
+        router.Undo();
+        EXPECT_EQ(exported("after.gen"), before);
+    }
 }
 
 TEST_F(TextBlockToolTest, TrainAndTestOcrOnTheImageInsideABlock)

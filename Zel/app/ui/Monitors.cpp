@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
@@ -304,6 +305,30 @@ void PlaceDialog(QWidget *dialog)
 
 namespace {
 
+// Whether a dialog keeps the size it opens with. A window manager draws a
+// resize handle along the bottom of any window that can be resized, a
+// line under a dialog that has nothing to gain from more room; a message
+// box, of fixed size, shows none. Choosers of files, colours, fonts and
+// printers, and dialogs with a list, table or text that shows more in a
+// larger window (a hidden one too: the dialog grows to show it), stay
+// resizable.
+bool KeepsItsSize(const QDialog *dialog)
+{
+    if (dialog->isSizeGripEnabled())
+        return false;
+    // A message box and a progress dialog size themselves as their texts
+    // change.
+    for (const char *kind : {"QFileDialog", "QColorDialog", "QFontDialog", "QAbstractPrintDialog", "QPageSetupDialog",
+                             "QMessageBox", "QProgressDialog"})
+        if (dialog->inherits(kind))
+            return false;
+    // A combo box's list is a window of its own, not part of the dialog.
+    const auto areas = dialog->findChildren<QAbstractScrollArea *>();
+    return std::none_of(areas.begin(), areas.end(), [dialog](const QAbstractScrollArea *area) {
+        return area->window() == dialog;
+    });
+}
+
 // Places every dialog again once the window manager has framed it: the
 // frame a window manager adds is known only some time after the dialog is
 // shown, a dialog placed before that would run off the screen's edge by its
@@ -317,6 +342,18 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::LayoutRequest) {
+            // A dialog of fixed size grows with its contents (a longer
+            // text, a part shown), as one that can be resized does; it
+            // never shrinks under what it opened with.
+            auto *dialog = qobject_cast<QDialog *>(watched);
+            if (dialog && dialog->property(kFixed).toBool()) {
+                const QSize wanted = dialog->size().expandedTo(dialog->sizeHint()).expandedTo(dialog->minimumSizeHint());
+                if (wanted != dialog->size())
+                    dialog->setFixedSize(wanted);
+            }
+            return false;
+        }
         if (event->type() != QEvent::Show)
             return false;
         auto *dialog = qobject_cast<QDialog *>(watched);
@@ -324,6 +361,10 @@ protected:
             return false;
         dialog->setProperty(kPlaced, true);
         FitTitle(dialog);
+        if (KeepsItsSize(dialog)) {
+            dialog->setFixedSize(dialog->size());
+            dialog->setProperty(kFixed, true);
+        }
         QPointer<QDialog> later(dialog);
         for (int wait : {0, 100, 300, 700})
             QTimer::singleShot(wait, dialog, [later] {
@@ -340,6 +381,7 @@ protected:
 
 private:
     static constexpr const char *kPlaced = "zelPlaced";
+    static constexpr const char *kFixed = "zelFixedSize";
 };
 
 } // namespace

@@ -83,7 +83,9 @@ void FitTitle(QWidget *window);
 // screen: where every dialog opens.
 void PlaceDialog(QWidget *dialog);
 // Installed once by the desktop: every dialog is kept whole on the screen
-// again once the window manager has put its frame round it.
+// again once the window manager has put its frame round it, and one
+// without a list, table or text to show more of (nor a chooser of files,
+// colours, fonts or printers) keeps the size it opens with.
 void InstallDialogFrameGuard();
 // The parent of a dialog a command opens: the modal dialog in front, else
 // the active window (null without either).

@@ -21,6 +21,7 @@
 #include "res/Resource.h"
 #include "vectorize/CharRecog.h"
 #include "support/TestImages.h"
+#include "support/TestLines.h"
 #include "support/TestSupport.h"
 #include "view/CommandUndo.h"
 #include "view/FeatureToolDialogs.h"
@@ -552,10 +553,8 @@ TEST_F(TextBlockToolTest, UndoPutsTheLinesOfDeletedBlocksBackWhereTheyStood)
     AddLine({{400, 10}, {410, 90}});
     TempDir dir;
     const auto exported = [&](const char *name) {
-        const std::string path = dir.File(name);
-        EXPECT_TRUE(WriteGenLines(doc.Vectors().Lines(), path, FALSE, CExportMapping::Image(), 6, nullptr, 1));
-        std::vector<uint8_t> bytes;
-        EXPECT_TRUE(ReadWholeFile(path, bytes));
+        std::vector<uint8_t> bytes = GenExportBytes(doc.Vectors().Lines(), dir.File(name));
+        EXPECT_FALSE(bytes.empty()) << name;
         return bytes;
     };
     const std::vector<uint8_t> before = exported("before.gen");

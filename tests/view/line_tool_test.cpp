@@ -18,6 +18,7 @@
 #include "platform/SafeFile.h"
 #include "platform/UiServices.h"
 #include "res/Resource.h"
+#include "support/TestLines.h"
 #include "support/TestSupport.h"
 #include "vector/PtList.h"
 #include "view/AttributeTools.h"
@@ -583,10 +584,8 @@ TEST_F(LineToolTest, UndoPutsTakenLinesBackWhereTheyStood)
 {
     TempDir dir;
     const auto exported = [&](const char *name) {
-        const std::string path = dir.File(name);
-        EXPECT_TRUE(WriteGenLines(doc.Vectors().Lines(), path, FALSE, CExportMapping::Image(), 6, nullptr, 1));
-        std::vector<uint8_t> bytes;
-        EXPECT_TRUE(ReadWholeFile(path, bytes));
+        std::vector<uint8_t> bytes = GenExportBytes(doc.Vectors().Lines(), dir.File(name));
+        EXPECT_FALSE(bytes.empty()) << name;
         return bytes;
     };
     AddToolLine(*doc.Vectors().EditLines(), {CPointf(10, 10), CPointf(20, 20)}, 1.0f);

@@ -1,13 +1,22 @@
 # Counts of things the house wants fewer of, each held under a limit: the
 # test fails when one grows past it and prints every figure with the files
-# that hold it. Lower a limit when the code lets it go down; never raise one
-# to let code in. Each counts a property, whatever its spelling:
+# that hold it. Limits only go down: lower one when the code lets it go
+# down, never raise one to let code in (a counter redefined to count more
+# starts at the figure it finds, which is no raise). Each counts a property,
+# whatever its spelling:
 #
 #   document_public_surface  public functions and data members of the project
 #                          document CZelDoc and of its parts (the classes and
 #                          structs of its data members, e.g. CDocRaster and
-#                          the plain values of CDocSettings), by Universal
-#                          Ctags over the headers of Zel/app
+#                          the plain values of CDocSettings), their
+#                          constructors included; the free functions declared
+#                          beside them (each once, however often declared);
+#                          and the document's makers: the public functions of
+#                          a type that those functions take which return that
+#                          type (CImageOp::RotateImage(angle) for
+#                          CDocRaster::Apply), wherever the type is declared
+#                          in Zel. By Universal Ctags over the document's
+#                          headers (Zel/app/ZelDoc.h, Doc*.h) and Zel's headers
 #   document_friends       friend declarations in the document and its parts
 #   part_reaches           a document's part reached from outside the
 #                          document's own class: doc.m_raster..., m_doc.m_vectors...,
@@ -32,16 +41,21 @@
 #                          (hold a std::thread or std::jthread, call std::async or
 #                          pthread_create, make or derive a QThread, QtConcurrent;
 #                          std::thread::hardware_concurrency starts none)
-#   region_code_lines      lines of the region code: Zel/formats/Region* and the
-#                          exact ring tests and overlay, Zel/geometry/Ring*
-#                          (the exact overlay that keeps rings valid on the
-#                          written grid, and puts in the points where edges
-#                          cross, is most of it)
+#   region_code_lines      lines of the region and polygon code wherever it
+#                          lives: Zel/formats/Region*, the exact ring tests
+#                          and overlay Zel/geometry/Ring*, the clipper
+#                          Zel/vectorize/PolygonClipper*, and any file of the
+#                          program that declares an overlay of polygons or
+#                          rings at file scope (ClipPolygons, OverlayRings,
+#                          UnionRings, DifferencePolygon...) or calls a
+#                          polygon library's overlay or repair (GEOS's
+#                          union, difference, intersection, make-valid,
+#                          polygonize, noding, snapping; Clipper's)
 #
 # Pixkit's exported functions are held by pixkit_exports (exactly the
 # published names), so they are not counted here.
 set(limits
-  document_public_surface 148
+  document_public_surface 203
   document_friends 0
   part_reaches 0
   flag_calls 0
@@ -49,14 +63,15 @@ set(limits
   empty_edit_scopes 0
   list_public_members 8
   thread_files 0
-  region_code_lines 2660
+  region_code_lines 4157
 )
 
 # Each counter is checked first against the hand count of a small file
 # (tests/house/counts/*), so a change of ctags or of a pattern that would
 # make a count blind fails here instead of passing quietly.
 set(hand_counts
-  document_public_surface 15
+  document_public_surface 22
+  region_code_lines 27
   document_friends 3
   part_reaches 6
   flag_calls 9
@@ -97,7 +112,7 @@ endfunction()
 # The ctags of the files as lines "name<TAB>file<TAB>...<TAB>fields", the
 # characters that would split or join them as list items replaced.
 function(ctags_lines var kinds)
-  execute_process(COMMAND ${CTAGS} --language-force=C++ --kinds-C++=${kinds} --fields=+aKZt -o - ${ARGN}
+  execute_process(COMMAND ${CTAGS} --language-force=C++ --kinds-C++=${kinds} --fields=+aKZtS -o - ${ARGN}
                   OUTPUT_VARIABLE tags RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "ctags failed on ${ARGN}")
@@ -107,6 +122,12 @@ function(ctags_lines var kinds)
   string(REPLACE "]" ")" tags "${tags}")
   string(REPLACE "\n" ";" tags "${tags}")
   set(${var} "${tags}" PARENT_SCOPE)
+endfunction()
+
+# The name of a ctags line.
+function(tag_name var tag)
+  string(REGEX MATCH "^[^\t]*" name "${tag}")
+  set(${var} "${name}" PARENT_SCOPE)
 endfunction()
 
 # The document's parts: the classes and structs of CZelDoc's data members
@@ -135,22 +156,73 @@ function(document_parts classes_var members_var)
   set(${members_var} ${members} PARENT_SCOPE)
 endfunction()
 
-# The public functions and data members of the document and its parts, and
+# The public functions and data members of the document and its parts, the
+# free functions declared beside them, and the makers of the types those
+# functions take, found in the headers of the list named by makers_var; and
 # a line of figures per class (for the message).
-function(count_document_public_surface var where_var)
+function(count_document_public_surface var where_var makers_var)
   document_parts(parts unused ${ARGN})
   ctags_lines(tags fpm ${ARGN})
   set(n 0)
   set(where "")
+  set(taken "")
   foreach(class CZelDoc ${parts})
     set(k 0)
     foreach(tag IN LISTS tags)
       if(tag MATCHES "\tscope:(class|struct):${class}\t" AND tag MATCHES "\taccess:public(\t|$)")
         math(EXPR k "${k} + 1")
+        if(tag MATCHES "\tsignature:([^\t]*)")
+          string(APPEND taken " ${CMAKE_MATCH_1}")
+        endif()
       endif()
     endforeach()
     math(EXPR n "${n} + ${k}")
     string(APPEND where "    ${k} ${class}\n")
+  endforeach()
+
+  # A free function is one declaration whatever the file or the number of
+  # times it is declared: by name and parameters.
+  set(free "")
+  foreach(tag IN LISTS tags)
+    if(NOT tag MATCHES "\tscope:(class|struct|union):" AND tag MATCHES "\t(function|prototype)\t"
+       AND tag MATCHES "\tsignature:([^\t]*)")
+      set(signature "${CMAKE_MATCH_1}")
+      tag_name(name "${tag}")
+      list(APPEND free "${name}${signature}")
+      string(APPEND taken " ${signature}")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES free)
+  list(LENGTH free k)
+  math(EXPR n "${n} + ${k}")
+  string(APPEND where "    ${k} free functions\n")
+
+  # The makers: a type's public functions that return the type, for the
+  # types named in the parameters above (the document and its parts aside,
+  # whose functions are counted already).
+  string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*" taken_names "${taken}")
+  list(REMOVE_DUPLICATES taken_names)
+  list(REMOVE_ITEM taken_names CZelDoc ${parts})
+  set(maker_types "")
+  if(${makers_var})
+    ctags_lines(maker_tags fp ${${makers_var}})
+    foreach(tag IN LISTS maker_tags)
+      if(tag MATCHES "\taccess:public(\t|$)" AND tag MATCHES "\tscope:(class|struct):([A-Za-z0-9_]+)\t")
+        set(type ${CMAKE_MATCH_2})
+        list(FIND taken_names ${type} taken)
+        if(taken GREATER -1 AND tag MATCHES "\ttyperef:typename:${type}(\t|$)")
+          if(NOT DEFINED makers_of_${type})
+            set(makers_of_${type} 0)
+            list(APPEND maker_types ${type})
+          endif()
+          math(EXPR makers_of_${type} "${makers_of_${type}} + 1")
+        endif()
+      endif()
+    endforeach()
+  endif()
+  foreach(type IN LISTS maker_types)
+    math(EXPR n "${n} + ${makers_of_${type}}")
+    string(APPEND where "    ${makers_of_${type}} makers of ${type}\n")
   endforeach()
   set(${var} ${n} PARENT_SCOPE)
   set(${where_var} "${where}" PARENT_SCOPE)
@@ -211,6 +283,37 @@ function(count_files var where_var regex)
   set(${where_var} "${where}" PARENT_SCOPE)
 endfunction()
 
+# The lines of the files, with each file's figure (for the message).
+function(count_lines var where_var)
+  set(n 0)
+  set(where "")
+  foreach(file ${ARGN})
+    file(READ ${file} text)
+    string(REGEX MATCHALL "\n" line_ends "${text}")
+    list(LENGTH line_ends k)
+    math(EXPR n "${n} + ${k}")
+    file(RELATIVE_PATH rel ${SOURCE} ${file})
+    string(APPEND where "    ${k} ${rel}\n")
+  endforeach()
+  set(${var} ${n} PARENT_SCOPE)
+  set(${where_var} "${where}" PARENT_SCOPE)
+endfunction()
+
+# The files that hold polygon overlay code by what they say, whatever their
+# names: a declaration at file scope of an overlay of polygons or rings (the
+# operation's word followed by the polygons' or rings', ClipPolygons,
+# OverlayRingArea), or a call of a polygon library's overlay or repair.
+function(polygon_code_files var)
+  set(files "")
+  foreach(file ${ARGN})
+    file(STRINGS ${file} lines REGEX "${polygon_overlay_regex}" LIMIT_COUNT 1)
+    if(lines)
+      list(APPEND files ${file})
+    endif()
+  endforeach()
+  set(${var} ${files} PARENT_SCOPE)
+endfunction()
+
 # An expression that names a document (doc, m_doc, pDoc, GetDocument(),
 # Doc() ...) followed by one of the members (a regular expression).
 function(part_reach_regex var members)
@@ -222,11 +325,13 @@ set(friend_regex "^[ \t]*friend[ \t]")
 set(flag_call_regex "((Set|Mark|Clear|Reset)[A-Za-z0-9_]*Modified[A-Za-z0-9_]*[ \t]*\\(|(\\.|->)[ \t]*m_[A-Za-z0-9_]*[mM]odified[ \t]*(=[^=]|\\+\\+|--|[-+|&^]=))")
 set(edit_kept_regex "([&*][ \t]*[A-Za-z_][A-Za-z0-9_]*[ \t]*=[ \t]*\\*|&\\*)[ \t]*[A-Za-z_][A-Za-z0-9_>().:-]*Edit[A-Z][A-Za-z]*\\(")
 set(empty_edit_regex "^[ \t]*[A-Za-z_][A-Za-z0-9_().:>-]*(\\.|->)Edit[A-Z][A-Za-z]*\\([^()]*\\)[ \t]*<semicolon>")
+set(polygon_overlay_regex "(^[A-Za-z_][^(]*[^A-Za-z0-9_](Try)?(Clip|Overlay|Union|Unite|Intersect|Intersection|Subtract|Difference)(Polygons?|Rings?)[A-Za-z0-9_]*[ \t]*\\(|GEOS[A-Za-z]*(Intersection|Union|Difference|MakeValid|Polygonize|Node|Snap|Buffer|ClipByRect)|Clipper(Lib|2Lib)::)")
 set(thread_regex "(std::(thread|jthread)([^:A-Za-z0-9_]|$)|std::async[^A-Za-z0-9_]|pthread_create|QThread::create|public[ \t]+QThread|QtConcurrent::)")
 
 # --- the counters against the hand counts ---
 set(fixtures ${SOURCE}/tests/house/counts)
-count_document_public_surface(hand_document_public_surface unused ${fixtures}/ZelDoc.h)
+set(fixture_document_headers ${fixtures}/ZelDoc.h)
+count_document_public_surface(hand_document_public_surface unused fixture_document_headers ${fixtures}/ZelDoc.h)
 count_matches(hand_document_friends unused "${friend_regex}" ${fixtures}/ZelDoc.h)
 document_parts(unused fixture_part_members ${fixtures}/ZelDoc.h)
 part_reach_regex(fixture_reach_regex "${fixture_part_members}")
@@ -237,6 +342,9 @@ count_matches(hand_empty_edit_scopes unused "${empty_edit_regex}" ${fixtures}/ed
 count_list_public_members(hand_list_public_members ${fixtures}/lists.h)
 file(GLOB thread_fixtures ${fixtures}/threads_*.cpp)
 count_files(hand_thread_files unused "${thread_regex}" ${thread_fixtures})
+file(GLOB polygon_fixtures ${fixtures}/polygons_*.cpp)
+polygon_code_files(polygon_fixture_files ${polygon_fixtures})
+count_lines(hand_region_code_lines unused ${polygon_fixture_files})
 read_table("${hand_counts}" hand)
 foreach(name IN LISTS hand_names)
   if(NOT hand_${name} EQUAL hand_value_${name})
@@ -246,7 +354,8 @@ endforeach()
 
 # --- the tree ---
 file(GLOB document_headers ${SOURCE}/Zel/app/ZelDoc.h ${SOURCE}/Zel/app/Doc*.h)
-count_document_public_surface(document_public_surface document_public_surface_where ${document_headers})
+file(GLOB_RECURSE zel_headers ${SOURCE}/Zel/*.h)
+count_document_public_surface(document_public_surface document_public_surface_where zel_headers ${document_headers})
 count_matches(document_friends document_friends_where "${friend_regex}" ${document_headers})
 document_parts(unused part_members ${document_headers})
 part_reach_regex(reach_regex "${part_members}")
@@ -282,17 +391,16 @@ file(GLOB_RECURSE outside_platform ${SOURCE}/Zel/*.h ${SOURCE}/Zel/*.cpp ${SOURC
                                    ${SOURCE}/Pixkit/*.cpp)
 count_files(thread_files thread_files_where "${thread_regex}" ${outside_platform})
 
-file(GLOB region_files ${SOURCE}/Zel/formats/Region* ${SOURCE}/Zel/geometry/Ring*)
-set(region_code_lines 0)
-set(region_code_lines_where "")
-foreach(file ${region_files})
-  file(READ ${file} text)
-  string(REGEX MATCHALL "\n" line_ends "${text}")
-  list(LENGTH line_ends k)
-  math(EXPR region_code_lines "${region_code_lines} + ${k}")
-  file(RELATIVE_PATH rel ${SOURCE} ${file})
-  string(APPEND region_code_lines_where "    ${k} ${rel}\n")
-endforeach()
+file(GLOB region_files ${SOURCE}/Zel/formats/Region* ${SOURCE}/Zel/geometry/Ring*
+                       ${SOURCE}/Zel/vectorize/PolygonClipper*)
+file(GLOB_RECURSE program_and_pixkit_files ${SOURCE}/Zel/*.h ${SOURCE}/Zel/*.cpp ${SOURCE}/Platform/*.h
+                                           ${SOURCE}/Platform/*.cpp ${SOURCE}/Pixkit/*.h ${SOURCE}/Pixkit/*.c
+                                           ${SOURCE}/Pixkit/*.cpp)
+polygon_code_files(polygon_files ${program_and_pixkit_files})
+list(APPEND region_files ${polygon_files})
+list(REMOVE_DUPLICATES region_files)
+list(SORT region_files)
+count_lines(region_code_lines region_code_lines_where ${region_files})
 
 # --- figures and limits ---
 set(failed "")

@@ -1,12 +1,33 @@
 // Hand-counted for the house counts: the document CZelDoc and its parts
 // (the classes and structs of its data members, here CDocRaster, CDocSettings
-// and CDocFigures) have 15 public functions and data members (marked
-// "public n") and 3 friend
+// and CDocFigures) have 16 public functions and data members, the free
+// functions beside them are 4 and the makers of the operation their
+// functions take 2: 22 in all (marked "public n"); and 3 friend
 // declarations (marked "friend n"); nothing else here is either.
 #ifndef HOUSE_COUNTS_ZELDOC_H
 #define HOUSE_COUNTS_ZELDOC_H
 
 #include <string>
+
+// An operation the document's part takes, made by the functions of its
+// names: those are the document's makers.
+class CImageOperation {
+public:
+    static CImageOperation Turn(float angle);       // public 17
+    static CImageOperation Negate() { return {}; } // public 18
+    int Code() const { return m_code; }             // makes no operation
+    CImageOperation &Again() { return *this; }      // nor does this
+    int m_count = 0;
+
+private:
+    static CImageOperation Secret();
+    int m_code = 0;
+};
+
+// Makers of a type no function of the document takes are not its makers.
+struct CUnrelated {
+    static CUnrelated Make();
+};
 
 template <class Part> class CDocEdit {
 public:
@@ -17,6 +38,7 @@ public:
 class CDocRaster {
 public:
     int Width() const { return m_width; } // public 11
+    int Apply(const CImageOperation &op); // public 16
     friend class CZelDoc;                 // friend 1
 
 private:
@@ -88,6 +110,16 @@ private:
 inline CDocEdit<int> CZelDoc::EditCount()
 {
     return {};
+}
+
+// Free functions beside the parts: each counts once, however often it is
+// declared.
+int CountDocParts(const CZelDoc &doc);                              // public 19
+int CountDocParts(const CZelDoc &doc);                              // the same one
+inline bool IsDocPath(const char *path) { return path != nullptr; } // public 20
+template <class Part> void MarkPart(Part &part) { part.Mark(); }    // public 21
+namespace doc {
+int PartsOf(const CZelDoc &doc); // public 22
 }
 
 #endif

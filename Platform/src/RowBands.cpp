@@ -63,7 +63,7 @@ void CRowBands::WaitFor(size_t band, const std::function<void()> &idle)
 void RunLeadingThread(int threads, const std::function<void()> &lead, const std::function<void()> &each)
 {
     if (threads <= 0)
-        threads = UsableCores();
+        threads = ThreadsFor(INT32_MAX);
     const std::thread::id caller = std::this_thread::get_id();
     bool led = false;
     // One piece a thread, the calling thread leading in the first it gets.

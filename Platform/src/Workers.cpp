@@ -20,9 +20,15 @@ int UsableCores()
     return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
 }
 
+int ThreadsFor(int64_t pieces, int asked)
+{
+    const int64_t most = asked > 0 ? asked : UsableCores();
+    return static_cast<int>(std::max<int64_t>(1, std::min(most, pieces)));
+}
+
 void CAsideWork::Run()
 {
-    m_work();
+    m_work(m_token);
     std::lock_guard<std::mutex> held(m_lock);
     m_done = true;
     m_ended.notify_all();
@@ -139,8 +145,11 @@ public:
             m_tasks.push_back(std::move(work));
             if (m_waiting < m_tasks.size()) {
                 try {
-                    m_threads.emplace_back([this] { Serve(); });
+                    m_threadBusy.push_back(false);
+                    const size_t index = m_threads.size();
+                    m_threads.emplace_back([this, index] { Serve(index); });
                 } catch (...) {
+                    m_threadBusy.resize(m_threads.size());
                     m_tasks.pop_back();
                     return false;
                 }
@@ -153,40 +162,57 @@ public:
     void WaitForAll()
     {
         std::unique_lock<std::mutex> held(m_lock);
-        m_idle.wait(held, [this] { return m_tasks.empty() && m_running == 0; });
+        m_idle.wait(held, [this] { return m_tasks.empty() && m_busy.empty(); });
     }
 
-    // Lets the work handed over end, then ends the threads and joins them.
+    // Tells the work handed over to stop, ends the threads waiting for work
+    // and joins them; the threads still at work are left to end on their
+    // own (they touch only this object, which is never freed, and what
+    // their work owns).
     void Close()
     {
+        std::vector<std::thread> idle;
         {
             std::lock_guard<std::mutex> held(m_lock);
             m_closed = true;
+            for (const std::shared_ptr<CAsideWork> &task : m_tasks)
+                task->RequestStop();
+            m_tasks.clear();
+            for (CAsideWork *task : m_busy)
+                task->RequestStop();
+            for (size_t i = 0; i < m_threads.size(); i++) {
+                if (m_threadBusy[i])
+                    m_threads[i].detach();
+                else
+                    idle.push_back(std::move(m_threads[i]));
+            }
         }
         m_wake.notify_all();
-        for (std::thread &t : m_threads)
+        for (std::thread &t : idle)
             t.join();
-        m_threads.clear();
     }
 
 private:
-    void Serve()
+    void Serve(size_t index)
     {
         std::unique_lock<std::mutex> held(m_lock);
         for (;;) {
             m_waiting++;
             m_wake.wait(held, [this] { return !m_tasks.empty() || m_closed; });
             m_waiting--;
-            if (m_tasks.empty())
-                return; // closed
+            if (m_closed)
+                return;
             std::shared_ptr<CAsideWork> task = std::move(m_tasks.front());
             m_tasks.pop_front();
-            m_running++;
+            m_busy.push_back(task.get());
+            m_threadBusy[index] = true;
             held.unlock();
             task->Run();
-            task.reset();
             held.lock();
-            if (--m_running == 0 && m_tasks.empty())
+            m_busy.erase(std::find(m_busy.begin(), m_busy.end(), task.get()));
+            m_threadBusy[index] = false;
+            task.reset();
+            if (m_busy.empty() && m_tasks.empty())
                 m_idle.notify_all();
         }
     }
@@ -195,7 +221,9 @@ private:
     std::condition_variable m_wake, m_idle;
     std::deque<std::shared_ptr<CAsideWork>> m_tasks;
     std::vector<std::thread> m_threads;
-    size_t m_waiting = 0, m_running = 0;
+    std::deque<bool> m_threadBusy; // per thread of m_threads: running a task
+    std::vector<CAsideWork *> m_busy; // the tasks running
+    size_t m_waiting = 0;
     bool m_closed = false;
 };
 
@@ -207,7 +235,9 @@ std::atomic<bool> g_threadsGone{false};
 struct CKeptThreads {
     static constexpr int kPools = 4;
     CWorkerPool pools[kPools];
-    CAsideThreads aside;
+    // Never freed: a thread left at work at the end of the process may still
+    // come back to it.
+    CAsideThreads &aside = *new CAsideThreads;
 
     ~CKeptThreads()
     {
@@ -232,9 +262,7 @@ void ForEachPieceOnSlots(int64_t count, int threads, const std::function<void(in
 {
     if (count <= 0)
         return;
-    if (threads <= 0)
-        threads = UsableCores();
-    threads = static_cast<int>(std::min<int64_t>(threads, count));
+    threads = ThreadsFor(count, threads);
     CKeptThreads *kept = threads > 1 ? KeptThreads() : nullptr;
     if (!kept) {
         for (int64_t i = 0; i < count; i++)
@@ -286,7 +314,7 @@ void ForEachPiece(int64_t count, int threads, const std::function<void(int64_t)>
     ForEachPieceOnSlots(count, threads, [&work](int64_t i, int) { work(i); });
 }
 
-std::shared_ptr<CAsideWork> StartAside(std::function<void()> work)
+std::shared_ptr<CAsideWork> StartAside(std::function<void(const CStopToken &)> work)
 {
     CKeptThreads *kept = KeptThreads();
     if (!kept)
@@ -300,6 +328,29 @@ std::shared_ptr<CAsideWork> StartAside(std::function<void()> work)
     return kept->aside.Start(started) ? started : nullptr;
 }
 
+AsideEnd RunAsideUntil(std::function<void(const CStopToken &)> work, const std::function<bool()> &poll, int pollMs,
+                       bool waitAfterStop)
+{
+    // A stop asked before the start: nothing is begun.
+    if (poll())
+        return AsideEnd::Stopped;
+    const std::shared_ptr<CAsideWork> aside = StartAside(work);
+    if (!aside) {
+        work(CStopToken());
+        return AsideEnd::Done;
+    }
+    while (!aside->WaitFor(pollMs)) {
+        if (poll()) {
+            aside->RequestStop();
+            if (waitAfterStop)
+                aside->Wait();
+            return AsideEnd::Stopped;
+        }
+    }
+    // Also a stop asked while the work ended is heard.
+    return poll() ? AsideEnd::Stopped : AsideEnd::Done;
+}
+
 void WaitForWorkAside()
 {
     if (CKeptThreads *kept = KeptThreads())
@@ -308,7 +359,7 @@ void WaitForWorkAside()
 
 void RunAside(const std::function<void()> &aside, const std::function<void()> &here)
 {
-    const std::shared_ptr<CAsideWork> started = StartAside([&aside] { aside(); });
+    const std::shared_ptr<CAsideWork> started = StartAside([&aside](const CStopToken &) { aside(); });
     if (!started) {
         aside();
         here();
@@ -321,4 +372,94 @@ void RunAside(const std::function<void()> &aside, const std::function<void()> &h
         throw;
     }
     started->Wait();
+}
+
+bool RunInOrder(int64_t count, int threads, int64_t window, const std::function<void(int64_t)> &produce,
+                const std::function<bool(int64_t)> &consume)
+{
+    if (count <= 0)
+        return true;
+    window = std::max<int64_t>(window, 1);
+    std::mutex lock;
+    std::condition_variable consumed;
+    std::vector<char> made(static_cast<size_t>(count), 0); // under lock
+    int64_t next = 0; // the item to consume next
+    bool consuming = false, failed = false;
+    std::atomic<bool> stop{false};
+    const auto item = [&](int64_t k) {
+        if (k >= window) {
+            // Items go out in order, so the item at next is being made by a
+            // thread that does not wait here.
+            std::unique_lock<std::mutex> held(lock);
+            consumed.wait(held, [&] { return failed || k < next + window; });
+        }
+        if (!stop.load(std::memory_order_relaxed))
+            produce(k);
+        std::unique_lock<std::mutex> held(lock);
+        made[static_cast<size_t>(k)] = 1;
+        if (consuming)
+            return; // the thread consuming now takes this item in its turn
+        consuming = true;
+        while (!failed && next < count && made[static_cast<size_t>(next)]) {
+            const int64_t at = next;
+            held.unlock();
+            const bool ok = consume(at);
+            held.lock();
+            if (!ok) {
+                failed = true;
+                stop.store(true, std::memory_order_relaxed);
+            }
+            next++;
+            consumed.notify_all();
+        }
+        consuming = false;
+    };
+    if (count == 1 || threads == 1) {
+        for (int64_t k = 0; k < count && !failed; k++)
+            item(k);
+    } else {
+        ForEachPiece(count, threads, item);
+    }
+    return !failed;
+}
+
+bool CHandedWork::Hand(std::function<void()> task)
+{
+    {
+        std::lock_guard<std::mutex> held(m_lock);
+        if (m_waiting.size() >= m_most)
+            return false;
+        try {
+            m_waiting.push_back(std::move(task));
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+    }
+    m_ready.notify_one();
+    return true;
+}
+
+void CHandedWork::Close()
+{
+    {
+        std::lock_guard<std::mutex> held(m_lock);
+        m_closed = true;
+    }
+    m_ready.notify_all();
+}
+
+void CHandedWork::Serve()
+{
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::unique_lock<std::mutex> held(m_lock);
+            m_ready.wait(held, [&] { return m_closed || !m_waiting.empty(); });
+            if (m_waiting.empty())
+                return;
+            task = std::move(m_waiting.front());
+            m_waiting.pop_front();
+        }
+        task();
+    }
 }

@@ -1,9 +1,6 @@
 #include "formats/LineText.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <vector>
 
 #include "platform/NumberText.h"
@@ -24,75 +21,39 @@ struct Piece {
     size_t first = 0, end = 0; // lines [first, end)
     size_t vertices = 0;
     bool ok = true;
-    bool done = false; // formatted, under the window's lock
 };
 
-// Pieces [first, end) formatted on up to threads threads; each piece's text
-// is written as soon as it and every piece before it are done, by whichever
-// thread finished the last of them, so writing goes on while later pieces
-// are formatted. Piece first + k is formatted into texts[k % texts.size()]
-// once the piece that used that buffer before it is written: at most
-// texts.size() pieces of text are held at once, and the buffers keep their
-// memory from piece to piece, so the pages of the text are not given back
-// and taken again by every thread. False when a line could not be
-// formatted: nothing after it is written.
+// Pieces [first, end) formatted side by side and written in order, each
+// as soon as it and every piece before it are done, so writing goes on
+// while later pieces are formatted. Piece first + k is formatted into
+// texts[k % texts.size()]: at most texts.size() pieces of text are held at
+// once, and the buffers keep their memory from piece to piece, so the
+// pages of the text are not given back and taken again by every thread.
+// False when a line could not be formatted: nothing after it is written.
 bool FormatAndWrite(std::vector<Piece> &pieces, size_t first, size_t end, const std::vector<const CChain *> &lines,
                     const LineTextFormat &format, TextFileWriter &file, int threads, std::vector<std::string> &texts)
 {
-    std::mutex lock;
-    std::condition_variable written;
-    size_t nextToWrite = first;
-    bool writing = false, failed = false;
-    std::atomic<bool> stop{false};
     const size_t window = texts.size();
-    auto formatPiece = [&](int64_t k) {
-        const size_t index = first + static_cast<size_t>(k);
-        Piece &p = pieces[index];
-        std::string &text = texts[static_cast<size_t>(k) % window];
-        if (static_cast<size_t>(k) >= window) {
-            // Pieces are handed out in order, so the piece at nextToWrite
-            // is being formatted by a thread that is not waiting here.
-            std::unique_lock<std::mutex> held(lock);
-            written.wait(held, [&] { return failed || index < nextToWrite + window; });
-        }
-        if (!stop.load(std::memory_order_relaxed)) {
+    return RunInOrder(
+        static_cast<int64_t>(end - first), threads, static_cast<int64_t>(window),
+        [&](int64_t k) {
+            Piece &p = pieces[first + static_cast<size_t>(k)];
+            std::string &text = texts[static_cast<size_t>(k) % window];
             text.reserve(p.vertices * kVertexBytes);
             for (size_t i = p.first; i < p.end && p.ok; i++)
                 p.ok = format(*lines[i], i, text);
             // Its line ends are looked at here, beside the other pieces,
             // not by the one thread that writes.
             TextFileWriter::MakeReady(text);
-        }
-        std::unique_lock<std::mutex> held(lock);
-        p.done = true;
-        if (writing)
-            return; // the thread writing now takes this piece in its turn
-        writing = true;
-        while (!failed && nextToWrite < end && pieces[nextToWrite].done) {
-            Piece &q = pieces[nextToWrite];
-            std::string &qText = texts[(nextToWrite - first) % window];
-            held.unlock();
-            if (q.ok)
-                file.WriteReady(qText);
-            qText.clear();
-            held.lock();
-            if (!q.ok) {
-                failed = true;
-                stop.store(true, std::memory_order_relaxed);
-            }
-            nextToWrite++;
-            written.notify_all();
-        }
-        writing = false;
-    };
-    const size_t n = end - first;
-    if (n == 1 || threads == 1) {
-        for (size_t k = 0; k < n; k++)
-            formatPiece(static_cast<int64_t>(k));
-    } else {
-        ForEachPiece(static_cast<int64_t>(n), threads, formatPiece);
-    }
-    return !failed;
+        },
+        [&](int64_t k) {
+            const Piece &p = pieces[first + static_cast<size_t>(k)];
+            std::string &text = texts[static_cast<size_t>(k) % window];
+            if (p.ok)
+                file.WriteReady(text);
+            text.clear();
+            return p.ok;
+        });
 }
 
 } // namespace
@@ -119,8 +80,7 @@ bool WriteLinesText(const CChainList &list, TextFileWriter &file, const LineText
         pieces.push_back(p);
     }
 
-    if (threads <= 0)
-        threads = UsableCores();
+    threads = ThreadsFor(static_cast<int64_t>(pieces.size()), threads);
     const size_t window = std::max<size_t>(kPiecesPerThread * static_cast<size_t>(threads), 1);
     std::vector<std::string> texts(std::min(window, pieces.size()));
     if (!progress)

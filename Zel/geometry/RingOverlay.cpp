@@ -317,7 +317,7 @@ private:
             // The rows of cells in bands, a thread to a band, each band
             // going through all items for the cells of its own rows.
             const size_t side = cells.Side();
-            const size_t bands = count < 65536 ? 1 : std::min<size_t>(side, threads > 0 ? threads : UsableCores());
+            const size_t bands = count < 65536 ? 1 : std::min<size_t>(side, ThreadsFor(static_cast<int64_t>(side), threads));
             const auto eachCell = [&](int64_t band, auto fn) {
                 const size_t top = band * side / bands, bottom = (band + 1) * side / bands;
                 for (size_t k = 0; k < count; k++)
@@ -686,7 +686,7 @@ private:
             asked[i] = {m_nodes[at[i]].y, m_nodes[at[i]].x, m_part[at[i]], i};
         std::sort(asked.begin(), asked.end(), [](const Asked &p, const Asked &q) { return p.y < q.y; });
         const int64_t edges = static_cast<int64_t>(m_edges.size());
-        const int threads = m_threads > 0 ? m_threads : UsableCores();
+        const int threads = ThreadsFor(PiecesOf(edges, 4096), m_threads);
         std::vector<std::vector<int>> sums(static_cast<size_t>(threads), std::vector<int>(2 * at.size(), 0));
         ForEachPieceOnSlots(PiecesOf(edges, 4096), threads, [&](int64_t piece, int slot) {
             int *sum = sums[static_cast<size_t>(slot)].data(); // a and b of each node in turn

@@ -37,25 +37,28 @@ int RunRoutineAside(CRasterImage &image, const std::function<int(CRasterImage &)
         return routine(image) == 1 ? 1 : 0;
     // How long the routine takes is not known: the bar shows that work goes
     // on (from before the copy, which takes a moment on a large image), and
-    // the loop looks for Esc several times a second.
+    // Esc is heard several times a second.
     std::optional<CZelProgress> progress(std::in_place);
     Ui().ProgressBegin(0, -1); // a range of nothing: a busy bar
+    // The job is the work's own: after Esc the routine may run on past this
+    // call (and past the end of the process, which does not wait for it).
     auto job = std::make_shared<AsideJob>();
-    std::shared_ptr<CAsideWork> worker;
-    if (job->copy.CopyFrom(image, TRUE, TRUE))
-        worker = StartAside([job, routine] { job->result = routine(job->copy); });
-    if (!worker) {
-        // No copy or no thread: the routine on the image itself, without Esc.
+    if (!job->copy.CopyFrom(image, TRUE, TRUE)) {
+        // No copy: the routine on the image itself, without Esc.
         job->copy.Free();
+        progress.reset();
         return routine(image) == 1 ? 1 : 0;
     }
-    // Esc is looked for at least once, also when the routine ends before
-    // the first look: an Esc already pressed keeps the image as it was.
-    bool stopped = false;
-    while (!(stopped = progress->Cancelled()) && !worker->WaitFor(50)) {
-    }
+    const AsideEnd end = RunAsideUntil(
+        [job, routine](const CStopToken &token) {
+            // A routine of the library cannot be stopped inside; one that
+            // has not begun when Esc comes is not begun.
+            if (!token.StopRequested())
+                job->result = routine(job->copy);
+        },
+        [&progress] { return progress->Cancelled(); }, 50, false);
     progress.reset();
-    if (stopped)
+    if (end == AsideEnd::Stopped)
         return -1;
     if (job->result != 1)
         return 0;

@@ -12,14 +12,13 @@
 
 // 1: routine gave 1 and its record replaced the image (the same record as a
 // call on the image itself); 0: it failed; -1: the person pressed Esc. In
-// both the image is as it was, and after Esc the routine, which cannot be
-// stopped inside, finishes on its copy and drops it (the process waits for
-// it before it ends). Without memory for the copy the routine runs on the image
-// itself, without Esc.
+// both the image is as it was, and after Esc the call returns at once: the
+// routine, which cannot be stopped inside, finishes on its copy and drops
+// it, and the process does not wait for it at its end. Without memory for
+// the copy the routine runs on the image itself, without Esc.
 int RunRoutineAside(CRasterImage &image, const std::function<int(CRasterImage &)> &routine);
 
-// Waits until every routine left running by Esc has finished (the program
-// before it ends; tests).
+// Waits until every routine left running by Esc has finished (tests).
 void WaitForRoutinesLeftRunning();
 
 #endif

@@ -148,8 +148,10 @@ using Word = uint64_t;
 const int kTileRows = 64;
 const Word kFirstPixel = Word(1) << 63;
 
-// How many threads the thinning uses; 0 takes one per core (at most 8).
+// How many threads the thinning uses at most; 0 leaves it to the scheduler.
 std::atomic<int> g_thinningThreads{0};
+// Bands settled on a thread at a time: a band's settling is short.
+const int64_t kSettleGrain = 16;
 // The fewest tiles a step gives each thread it wakes.
 std::atomic<int> g_thinningTilesPerThread{kDefaultThinningTilesPerThread};
 
@@ -286,7 +288,7 @@ public:
         }
         try {
             m_list.reserve(m_bands);
-            m_pending.reset(new std::atomic<int>[static_cast<size_t>(m_bands)]);
+            m_settle.reserve(m_bands);
         } catch (...) {
             return false;
         }
@@ -318,6 +320,11 @@ private:
     int BandBottom(int band) const { return std::min(BandTop(band) + kTileRows - 1, m_coreH); }
     // Step K's decisions in the band (a template: the rule's registers for one step only).
     template <int K> int64_t Band(int band, Word *marks, int32_t *columns);
+    int AwakeTiles(int band, BYTE bit, int32_t *columns) const;
+    void Prefetch(int band, int k, int next, int j) const;
+    template <int K> Word DecideTile(int band, int j, Word *mark, int *lo, int *hi);
+    void ApplyTile(int band, int j, const Word *mark);
+    void NoteDeletions(int band, int j, const Word *mark, int lo, int hi, Word any, int32_t tile);
     void Settle(int band);
 
     CRasterImage &m_img;
@@ -346,8 +353,7 @@ private:
     CGlobalScratch<Word> m_marks;    // per thread: the deletions in the band's tiles
     CGlobalScratch<int32_t> m_columns; // per thread: the words of the band's tiles to visit
     std::vector<int> m_list;           // the bands a step visits
-    // Per band: the bands among it and its neighbours that the step has yet to decide.
-    std::unique_ptr<std::atomic<int>[]> m_pending;
+    std::vector<int> m_settle;         // the bands a step settles
 };
 
 void CBitThinning::Load()
@@ -491,18 +497,11 @@ void CBitThinning::Store()
     });
 }
 
-// Decides the band's tiles to visit, one at a time, from the tile's column
-// of words, the columns either side and the words just above and below the
-// band, into marks (kTileRows words per tile) while the band stays as it
-// was; applies a tile's marks once the tile east of it is decided, but for
-// the band's first and last rows, which wait for Settle. Returns the number
-// of tiles that deleted pixels.
-template <int K> int64_t CBitThinning::Band(int band, Word *marks, int32_t *columns)
+// The word columns (from 1) of the band's tiles not quiet for the step
+// with bit into columns; returns how many.
+int CBitThinning::AwakeTiles(int band, BYTE bit, int32_t *columns) const
 {
-    const int k = K;
-    const BYTE bit = kQuiet[k];
-    const int64_t t0 = static_cast<int64_t>(band) * m_words;
-    BYTE *state = m_state.Get() + t0, *edges = m_edges.Get() + t0;
+    const BYTE *state = m_state.Get() + static_cast<int64_t>(band) * m_words;
     int count = 0;
     // Eight tiles at a time past those quiet for the step.
     const Word quiet8 = Word(bit) * 0x0101010101010101ULL;
@@ -518,140 +517,189 @@ template <int K> int64_t CBitThinning::Band(int band, Word *marks, int32_t *colu
         if (!(state[j] & bit))
             columns[count++] = j + 1;
     }
+    return count;
+}
+
+// Fetches the words the step will read of the tile in column next while
+// the one in column j is decided: the lines about the rows its step will
+// decide again, in its column and those either side (just the east one
+// when it is the very next tile).
+inline void CBitThinning::Prefetch(int band, int k, int next, int j) const
+{
     const int r0 = BandTop(band), rows = BandBottom(band) - r0 + 1;
-    Word *top = EdgeGone(band, 0), *bottom = EdgeGone(band, 1);
-    BYTE *touched = m_touched.Get() + t0;
-    int32_t *list = m_deletedList.Get() + t0;
-    int32_t tiles = 0;
-    // Applies the deletions of the tile visited i-th, which deleted pixels,
-    // once the tile east of it has read them (or is not visited). Marks
-    // outside the rows that deleted pixels are 0.
-    const auto apply = [&](int i) {
-        const int j = columns[i];
-        const Word *mark = marks + static_cast<int64_t>(i) * kTileRows;
-        const BYTE *gone = m_gone.Get() + 2 * (t0 + j - 1);
-        const int first = std::max<int>(gone[0], 1), last = std::min<int>(gone[1], rows - 2);
-        Word *column = Tile(band, j);
-        for (int r = first; r <= last; r++)
-            column[r] &= ~mark[r];
+    const BYTE *nextDirty = m_rows.Get() + 4 * (static_cast<int64_t>(band) * m_words + next - 1) + 2 * k;
+    const int from = std::max(nextDirty[0] - 1, 0) & ~7, to = std::min(nextDirty[1] + 1, kTileRows - 1);
+    const Word *column = Tile(band, next - 1);
+    const Word *after = At(r0 + rows, next - 1);
+    for (int c = next == j + 1 ? 2 : 0; c < 3; c++) {
+        for (int r = from; r <= to; r += 8)
+            __builtin_prefetch(column + c * kTileRows + r);
+        // The row below the band, in the next band's tiles.
+        if (nextDirty[1] + 1 >= rows)
+            __builtin_prefetch(after + c * kTileRows);
+    }
+}
+
+// Step K's rule on the rows of the band's tile in column j whose windows
+// changed since the step's last visit (the others delete nothing again),
+// into mark (kTileRows words; of those outside the rows only the first and
+// last row's are set, to 0). Sets *lo and *hi to the rows decided; returns
+// the pixels deleted, all rows or'ed.
+template <int K> inline Word CBitThinning::DecideTile(int band, int j, Word *mark, int *lo, int *hi)
+{
+    const int r0 = BandTop(band), rows = BandBottom(band) - r0 + 1;
+    const Word last = j == m_words ? m_lastMask : ~Word(0);
+    BYTE *dirty = m_rows.Get() + 4 * (static_cast<int64_t>(band) * m_words + j - 1) + 2 * K;
+    *lo = dirty[0];
+    *hi = std::min<int>(dirty[1], rows - 1);
+    dirty[0] = kTileRows;
+    dirty[1] = 0;
+    if (*lo > 0)
+        mark[0] = 0;
+    if (*hi < rows - 1)
+        mark[rows - 1] = 0;
+    // The tiles west, here and east are a tile's length apart, and so
+    // are the words of the rows just above and below the band (in the
+    // blocks either side, or for the last band the ring's row right
+    // after its own). Those rows are not changed before the step ends.
+    const Word *west = Tile(band, j - 1), *here = west + kTileRows, *east = here + kTileRows;
+    const Word *above = At(r0 - 1, j - 1), *below = At(r0 + rows, j - 1);
+    // Column c's word (0 west, 1 here, 2 east) of the tile's row t, from -1 to rows.
+    const auto word = [&](int t, int c) {
+        return t < 0 ? above[c * kTileRows] : t < kTileRows ? west[c * kTileRows + t] : below[c * kTileRows];
     };
+    const int end = *hi;
+    int r = *lo;
+    // Two rows at a time, a word of each in one vector: the same rule
+    // on both halves. Each pair's east and west neighbours of its row
+    // below and the one after serve the next pair as those of the rows
+    // above it.
+    Pair eu = {0, 0}, wu = {0, 0}, pu = {0, 0};
+    bool shifted = false; // eu, wu and pu hold rows r - 1 and r
+    Pair some = {0, 0};
+    for (; r + 1 <= end; r += 2) {
+        if (!(here[r] | here[r + 1])) {
+            mark[r] = mark[r + 1] = 0;
+            shifted = false;
+            continue;
+        }
+        // Rows r - 1 and r (u), r and r + 1 (c), r + 1 and r + 2 (d):
+        // all in the tile but for the row above the first (r = 0) and
+        // the row below the 64th (r = 62).
+        Pair u, c, d, dw, de;
+        std::memcpy(&c, here + r, sizeof(Pair));
+        if (r > 0)
+            std::memcpy(&u, here + r - 1, sizeof(Pair));
+        else
+            u = Pair{above[kTileRows], here[0]};
+        if (r + 2 < kTileRows) {
+            std::memcpy(&d, here + r + 1, sizeof(Pair));
+            std::memcpy(&dw, west + r + 1, sizeof(Pair));
+            std::memcpy(&de, east + r + 1, sizeof(Pair));
+        } else {
+            d = Pair{here[r + 1], below[kTileRows]};
+            dw = Pair{west[r + 1], below[0]};
+            de = Pair{east[r + 1], below[2 * kTileRows]};
+        }
+        if (!shifted) {
+            Pair uw, ue;
+            if (r > 0) {
+                std::memcpy(&uw, west + r - 1, sizeof(Pair));
+                std::memcpy(&ue, east + r - 1, sizeof(Pair));
+            } else {
+                uw = Pair{above[0], west[0]};
+                ue = Pair{above[2 * kTileRows], east[0]};
+            }
+            eu = u << 1 | ue >> 63;
+            wu = u >> 1 | uw << 63;
+            pu = u & (eu | wu);
+        }
+        const Pair ed = d << 1 | de >> 63, wd = d >> 1 | dw << 63, pd = d & (ed | wd);
+        const Pair e = __builtin_shufflevector(eu, ed, 1, 2), w = __builtin_shufflevector(wu, wd, 1, 2);
+        Pair gone = Deletions<Pair>(K, c, e, eu, u, wu, w, wd, d, ed, pu, pd);
+        if (j == m_words)
+            gone &= last;
+        eu = ed;
+        wu = wd;
+        pu = pd;
+        shifted = true;
+        std::memcpy(mark + r, &gone, sizeof(Pair));
+        some |= gone;
+    }
+    Word any = some[0] | some[1];
+    for (; r <= end; r++) {
+        const Word cc = here[r];
+        Word gone = 0;
+        if (cc) {
+            const Word uc = word(r - 1, 1), dc = word(r + 1, 1);
+            const Word e = cc << 1 | east[r] >> 63, w = cc >> 1 | west[r] << 63;
+            const Word ne = uc << 1 | word(r - 1, 2) >> 63, nw = uc >> 1 | word(r - 1, 0) << 63;
+            const Word se = dc << 1 | word(r + 1, 2) >> 63, sw = dc >> 1 | word(r + 1, 0) << 63;
+            gone = Deletions(K, cc, e, ne, uc, nw, w, sw, dc, se, uc & (ne | nw), dc & (se | sw)) & last;
+        }
+        mark[r] = gone;
+        any |= gone;
+    }
+    return any;
+}
+
+// Applies the marks of the band's tile in column j, which deleted pixels,
+// but for the band's first and last rows, which wait for Settle. Marks
+// outside the rows that deleted pixels are 0.
+inline void CBitThinning::ApplyTile(int band, int j, const Word *mark)
+{
+    const int rows = BandBottom(band) - BandTop(band) + 1;
+    const BYTE *gone = m_gone.Get() + 2 * (static_cast<int64_t>(band) * m_words + j - 1);
+    const int first = std::max<int>(gone[0], 1), last = std::min<int>(gone[1], rows - 2);
+    Word *column = Tile(band, j);
+    for (int r = first; r <= last; r++)
+        column[r] &= ~mark[r];
+}
+
+// Notes for Settle what the tile in column j deleted (any: its rows' marks
+// or'ed, lo..hi the rows decided): the tile in the band's list, its rows
+// and edges, its first and last rows' marks.
+inline void CBitThinning::NoteDeletions(int band, int j, const Word *mark, int lo, int hi, Word any, int32_t tile)
+{
+    const int64_t t0 = static_cast<int64_t>(band) * m_words;
+    const int rows = BandBottom(band) - BandTop(band) + 1;
+    int goneLo = lo, goneHi = hi;
+    while (!mark[goneLo])
+        goneLo++;
+    while (!mark[goneHi])
+        goneHi--;
+    m_deletedList.Get()[t0 + tile] = j - 1;
+    m_touched.Get()[t0 + j - 1] = 1;
+    m_gone.Get()[2 * (t0 + j - 1)] = static_cast<BYTE>(goneLo);
+    m_gone.Get()[2 * (t0 + j - 1) + 1] = static_cast<BYTE>(goneHi);
+    EdgeGone(band, 0)[j] = mark[0];
+    EdgeGone(band, 1)[j] = mark[rows - 1];
+    m_edges.Get()[t0 + j - 1] = static_cast<BYTE>((mark[0] ? kEdgeTop : 0) | (mark[rows - 1] ? kEdgeBottom : 0) |
+                                                  (any & kFirstPixel ? kEdgeLeft : 0) | (any & 1 ? kEdgeRight : 0));
+}
+
+// Decides the band's tiles to visit, one at a time, from the tile's column
+// of words, the columns either side and the words just above and below the
+// band, into marks (kTileRows words per tile) while the band stays as it
+// was; applies a tile's marks once the tile east of it is decided, but for
+// the band's first and last rows, which wait for Settle. Returns the number
+// of tiles that deleted pixels.
+template <int K> int64_t CBitThinning::Band(int band, Word *marks, int32_t *columns)
+{
+    const BYTE bit = kQuiet[K];
+    BYTE *state = m_state.Get() + static_cast<int64_t>(band) * m_words;
+    const int count = AwakeTiles(band, bit, columns);
+    int32_t tiles = 0;
     int unapplied = -1; // a tile visited whose deletions wait for the next one
     for (int i = 0; i < count; i++) {
         const int j = columns[i];
-        const Word last = j == m_words ? m_lastMask : ~Word(0);
         Word *mark = marks + static_cast<int64_t>(i) * kTileRows;
-        // The next tile's words are fetched while this one is decided: the
-        // lines about the rows its step will decide again, in its column and
-        // those either side (just the east one for the very next tile).
-        if (i + 1 < count) {
-            const int next = columns[i + 1];
-            const BYTE *nextDirty = m_rows.Get() + 4 * (t0 + next - 1) + 2 * k;
-            const int from = std::max(nextDirty[0] - 1, 0) & ~7, to = std::min(nextDirty[1] + 1, kTileRows - 1);
-            const Word *column = Tile(band, next - 1);
-            const Word *after = At(r0 + rows, next - 1);
-            for (int c = next == j + 1 ? 2 : 0; c < 3; c++) {
-                for (int r = from; r <= to; r += 8)
-                    __builtin_prefetch(column + c * kTileRows + r);
-                // The row below the band, in the next band's tiles.
-                if (nextDirty[1] + 1 >= rows)
-                    __builtin_prefetch(after + c * kTileRows);
-            }
-        }
-        // Only the rows whose windows changed since the step's last visit
-        // can decide otherwise; the others delete nothing again.
-        BYTE *dirty = m_rows.Get() + 4 * (t0 + j - 1) + 2 * k;
-        const int lo = dirty[0], hi = std::min<int>(dirty[1], rows - 1);
-        dirty[0] = kTileRows;
-        dirty[1] = 0;
-        // Of the marks outside those rows only the first and last row's are read.
-        if (lo > 0)
-            mark[0] = 0;
-        if (hi < rows - 1)
-            mark[rows - 1] = 0;
-        // The tiles west, here and east are a tile's length apart, and so
-        // are the words of the rows just above and below the band (in the
-        // blocks either side, or for the last band the ring's row right
-        // after its own). Those rows are not changed before the step ends.
-        const Word *west = Tile(band, j - 1), *here = west + kTileRows, *east = here + kTileRows;
-        const Word *above = At(r0 - 1, j - 1), *below = At(r0 + rows, j - 1);
-        // Column c's word (0 west, 1 here, 2 east) of the tile's row t, from -1 to rows.
-        const auto word = [&](int t, int c) {
-            return t < 0 ? above[c * kTileRows] : t < kTileRows ? west[c * kTileRows + t] : below[c * kTileRows];
-        };
-        Word any = 0;
-        int r = lo;
-        // Two rows at a time, a word of each in one vector: the same rule
-        // on both halves. Each pair's east and west neighbours of its row
-        // below and the one after serve the next pair as those of the rows
-        // above it.
-        Pair eu = {0, 0}, wu = {0, 0}, pu = {0, 0};
-        bool shifted = false; // eu, wu and pu hold rows r - 1 and r
-        Pair some = {0, 0};
-        for (; r + 1 <= hi; r += 2) {
-            if (!(here[r] | here[r + 1])) {
-                mark[r] = mark[r + 1] = 0;
-                shifted = false;
-                continue;
-            }
-            // Rows r - 1 and r (u), r and r + 1 (c), r + 1 and r + 2 (d):
-            // all in the tile but for the row above the first (r = 0) and
-            // the row below the 64th (r = 62).
-            Pair u, c, d, dw, de;
-            std::memcpy(&c, here + r, sizeof(Pair));
-            if (r > 0)
-                std::memcpy(&u, here + r - 1, sizeof(Pair));
-            else
-                u = Pair{above[kTileRows], here[0]};
-            if (r + 2 < kTileRows) {
-                std::memcpy(&d, here + r + 1, sizeof(Pair));
-                std::memcpy(&dw, west + r + 1, sizeof(Pair));
-                std::memcpy(&de, east + r + 1, sizeof(Pair));
-            } else {
-                d = Pair{here[r + 1], below[kTileRows]};
-                dw = Pair{west[r + 1], below[0]};
-                de = Pair{east[r + 1], below[2 * kTileRows]};
-            }
-            if (!shifted) {
-                Pair uw, ue;
-                if (r > 0) {
-                    std::memcpy(&uw, west + r - 1, sizeof(Pair));
-                    std::memcpy(&ue, east + r - 1, sizeof(Pair));
-                } else {
-                    uw = Pair{above[0], west[0]};
-                    ue = Pair{above[2 * kTileRows], east[0]};
-                }
-                eu = u << 1 | ue >> 63;
-                wu = u >> 1 | uw << 63;
-                pu = u & (eu | wu);
-            }
-            const Pair ed = d << 1 | de >> 63, wd = d >> 1 | dw << 63, pd = d & (ed | wd);
-            const Pair e = __builtin_shufflevector(eu, ed, 1, 2), w = __builtin_shufflevector(wu, wd, 1, 2);
-            Pair gone = Deletions<Pair>(K, c, e, eu, u, wu, w, wd, d, ed, pu, pd);
-            if (j == m_words)
-                gone &= last;
-            eu = ed;
-            wu = wd;
-            pu = pd;
-            shifted = true;
-            std::memcpy(mark + r, &gone, sizeof(Pair));
-            some |= gone;
-        }
-        any = some[0] | some[1];
-        for (; r <= hi; r++) {
-            const Word cc = here[r];
-            Word gone = 0;
-            if (cc) {
-                const Word uc = word(r - 1, 1), dc = word(r + 1, 1);
-                const Word e = cc << 1 | east[r] >> 63, w = cc >> 1 | west[r] << 63;
-                const Word ne = uc << 1 | word(r - 1, 2) >> 63, nw = uc >> 1 | word(r - 1, 0) << 63;
-                const Word se = dc << 1 | word(r + 1, 2) >> 63, sw = dc >> 1 | word(r + 1, 0) << 63;
-                gone = Deletions(K, cc, e, ne, uc, nw, w, sw, dc, se, uc & (ne | nw), dc & (se | sw)) & last;
-            }
-            mark[r] = gone;
-            any |= gone;
-        }
+        if (i + 1 < count)
+            Prefetch(band, K, columns[i + 1], j);
+        int lo, hi;
+        const Word any = DecideTile<K>(band, j, mark, &lo, &hi);
         if (unapplied >= 0) {
-            apply(unapplied);
+            ApplyTile(band, columns[unapplied], marks + static_cast<int64_t>(unapplied) * kTileRows);
             unapplied = -1;
         }
         // A tile that deleted nothing is quiet for this step until something
@@ -661,25 +709,12 @@ template <int K> int64_t CBitThinning::Band(int band, Word *marks, int32_t *colu
             continue;
         }
         unapplied = i;
-        // The first and last rows that deleted pixels.
-        int goneLo = lo, goneHi = hi;
-        while (!mark[goneLo])
-            goneLo++;
-        while (!mark[goneHi])
-            goneHi--;
-        list[tiles++] = j - 1;
-        touched[j - 1] = 1;
-        m_gone.Get()[2 * (t0 + j - 1)] = static_cast<BYTE>(goneLo);
-        m_gone.Get()[2 * (t0 + j - 1) + 1] = static_cast<BYTE>(goneHi);
-        top[j] = mark[0];
-        bottom[j] = mark[rows - 1];
-        edges[j - 1] = static_cast<BYTE>((mark[0] ? kEdgeTop : 0) | (mark[rows - 1] ? kEdgeBottom : 0) |
-                                         (any & kFirstPixel ? kEdgeLeft : 0) | (any & 1 ? kEdgeRight : 0));
+        NoteDeletions(band, j, mark, lo, hi, any, tiles++);
     }
     if (unapplied >= 0)
-        apply(unapplied);
+        ApplyTile(band, columns[unapplied], marks + static_cast<int64_t>(unapplied) * kTileRows);
     m_deletedCount.Get()[band] = tiles;
-    m_awake.Get()[2 * static_cast<int64_t>(band) + k] -= count - tiles;
+    m_awake.Get()[2 * static_cast<int64_t>(band) + K] -= count - tiles;
     return tiles;
 }
 
@@ -784,40 +819,34 @@ int64_t CBitThinning::Step(int k, int *bandsVisited)
     // A thread is worth waking for a few dozen tiles; the last steps of a
     // map visit few.
     const int64_t minTiles = std::max(g_thinningTilesPerThread.load(), 1);
-    const int threads = static_cast<int>(std::min<int64_t>({m_threads, live, std::max<int64_t>(tiles / minTiles, 1)}));
-    // The visited bands and their neighbours settle, each once the visited
-    // bands among itself and its two neighbours are decided: then nothing
-    // it reads changes again in this step, and no band still being decided
-    // reads what it writes. Its work is a few words per tile that deleted
-    // pixels, done by the thread that decided the last of those bands.
-    std::atomic<int> *pending = m_pending.get();
-    for (int b = 0; b < m_bands; b++)
-        pending[b].store((b > 0 && visit[b - 1]) + (visit[b] != 0) + (b + 1 < m_bands && visit[b + 1]),
-                         std::memory_order_relaxed);
+    const int threads = ThreadsFor(std::min<int64_t>(live, std::max<int64_t>(tiles / minTiles, 1)), m_threads);
     // Bands go to the threads one at a time; each thread decides in its
     // slot's scratch and writes only its band's rows and flags.
-    std::atomic<int64_t> deleting{0};
     ForEachPieceOnSlots(live, threads, [&](int64_t i, int slot) {
         Word *marks = m_marks.Get() + static_cast<int64_t>(slot) * m_words * kTileRows;
         int32_t *columns = m_columns.Get() + static_cast<int64_t>(slot) * m_words;
         const int band = m_list[static_cast<size_t>(i)];
-        deleting.fetch_add(k == 0 ? Band<0>(band, marks, columns) : Band<1>(band, marks, columns),
-                           std::memory_order_relaxed);
-        for (int b = std::max(band - 1, 0); b <= std::min(band + 1, m_bands - 1); b++)
-            if (pending[b].fetch_sub(1, std::memory_order_acq_rel) == 1)
-                Settle(b);
+        if (k == 0)
+            Band<0>(band, marks, columns);
+        else
+            Band<1>(band, marks, columns);
     });
-
-    return deleting.load();
+    // Then the visited bands and their neighbours settle: nothing they read
+    // changes again in this step, and no band being decided reads what they
+    // write. A band's work is a few words per tile that deleted pixels.
+    int64_t deleting = 0;
+    m_settle.clear();
+    for (int b = 0; b < m_bands; b++) {
+        if (visit[b])
+            deleting += m_deletedCount.Get()[b];
+        if (visit[b] || (b > 0 && visit[b - 1]) || (b + 1 < m_bands && visit[b + 1]))
+            m_settle.push_back(b);
+    }
+    ForEachInPieces(static_cast<int64_t>(m_settle.size()), kSettleGrain, threads,
+                    [&](int64_t i) { Settle(m_settle[static_cast<size_t>(i)]); });
+    return deleting;
 }
 
-int ThinningThreads()
-{
-    const int asked = g_thinningThreads.load();
-    if (asked > 0)
-        return asked;
-    return std::clamp(UsableCores(), 1, 8);
-}
 
 } // namespace
 
@@ -856,7 +885,7 @@ int ThinImageArea(CRasterImage &image, const RECT &rect, ThinEdges edges)
     }
 
     CBitThinning run(image, core, readable);
-    if (!run.Allocate(ThinningThreads()))
+    if (!run.Allocate(ThreadsFor(run.Bands(), g_thinningThreads.load())))
         return 0;
     run.Load();
     CZelProgress progress;

@@ -40,8 +40,8 @@ enum class ThinEdges { KeepFrame, Padded };
 // height taken up to a multiple of 64 and 128 rows more.
 int ThinImageArea(CRasterImage &image, const RECT &rect, ThinEdges edges);
 
-// Threads the thinning runs on; 0 (the default) takes one per core the
-// process may run on, at most 8.
+// Threads the thinning runs on at most; 0 (the default) leaves it to the
+// scheduler (ThreadsFor).
 void SetThinningThreads(int threads);
 
 // The fewest tiles of 64 x 64 pixels a thinning step gives each thread it

@@ -8,9 +8,6 @@
 #include <set>
 #include <new>
 #include <vector>
-#include <deque>
-#include <mutex>
-#include <condition_variable>
 
 #include "platform/RowBands.h"
 #include "platform/UiHelpers.h"
@@ -253,7 +250,7 @@ BOOL CEdgeTrace::TraceAllBits(int id)
     }
     // The scan and the walks on this thread; the other threads bound and
     // simplify the traced lines meanwhile, a batch at a time.
-    Batches batches;
+    CHandedWork batches(kWaitingBatches);
     m_batches = &batches;
     BOOL ok = TRUE;
     RunLeadingThread(
@@ -261,29 +258,11 @@ BOOL CEdgeTrace::TraceAllBits(int id)
         [&] {
             ok = ScanBits(id, progress);
             HandOff();
-            std::lock_guard<std::mutex> held(batches.lock);
-            batches.done = true;
-            batches.ready.notify_all();
+            batches.Close();
         },
-        [&] { FinishHandedBatches(batches); });
+        [&] { batches.Serve(); });
     m_batches = nullptr;
     return ok;
-}
-
-void CEdgeTrace::FinishHandedBatches(Batches &batches)
-{
-    for (;;) {
-        std::vector<CChain *> batch;
-        {
-            std::unique_lock<std::mutex> held(batches.lock);
-            batches.ready.wait(held, [&] { return batches.done || !batches.waiting.empty(); });
-            if (batches.waiting.empty())
-                return;
-            batch = std::move(batches.waiting.front());
-            batches.waiting.pop_front();
-        }
-        FinishBatch(batch);
-    }
 }
 
 void CEdgeTrace::HandOff()
@@ -297,18 +276,14 @@ void CEdgeTrace::HandOff()
     m_unfinishedPoints = 0;
     if (batch.empty())
         return;
-    {
-        std::lock_guard<std::mutex> held(m_batches->lock);
-        // Batches enough for every thread: this one is finished here.
-        if (m_batches->waiting.size() < 64) {
-            try {
-                m_batches->waiting.push_back(std::move(batch));
-                m_batches->ready.notify_one();
-                return;
-            } catch (const std::bad_alloc &) {
-                // Finished here instead.
-            }
-        }
+    // Batches enough for every thread wait already (or memory ran out): this
+    // one is finished here.
+    try {
+        const auto lines = std::make_shared<std::vector<CChain *>>(std::move(batch));
+        if (m_batches->Hand([this, lines] { FinishBatch(*lines); }))
+            return;
+        batch = std::move(*lines);
+    } catch (const std::bad_alloc &) {
     }
     FinishBatch(batch);
 }
@@ -373,7 +348,7 @@ int CEdgeTrace::Threads() const
     // starting it and giving it memory costs about what it saves.
     const int64_t pixels = std::max<int64_t>(0, static_cast<int64_t>(m_area.right) - m_area.left + 1) *
                            std::max<int64_t>(0, static_cast<int64_t>(m_area.bottom) - m_area.top + 1);
-    return static_cast<int>(std::clamp<int64_t>(pixels >> 20, 1, UsableCores()));
+    return ThreadsFor(pixels >> 20);
 }
 
 BOOL CEdgeTrace::TraceAll(int id)
@@ -737,9 +712,7 @@ public:
         }
         m_rows.Stop();
         m_trace.HandOff();
-        std::lock_guard<std::mutex> held(m_trace.m_batches->lock);
-        m_trace.m_batches->done = true;
-        m_trace.m_batches->ready.notify_all();
+        m_trace.m_batches->Close();
     }
 
     // The progress moves, and the person may cancel, on this thread only.
@@ -975,7 +948,7 @@ BOOL CEdgeTrace::ScanBands(int id, int threads, CZelProgress &progress)
         return TRUE;
 
     BandJudge judge(*this, rows, bands, like, progress);
-    Batches batches;
+    CHandedWork batches(kWaitingBatches);
     m_batches = &batches;
     rows.Run(
         threads,
@@ -985,7 +958,7 @@ BOOL CEdgeTrace::ScanBands(int id, int threads, CZelProgress &progress)
             if (!bands[b].done)
                 rows.Stop();
         },
-        [&] { judge.JudgeAll(); }, [&] { FinishHandedBatches(batches); });
+        [&] { judge.JudgeAll(); }, [&] { batches.Serve(); });
     m_batches = nullptr;
     // The lines across bands bounded and simplified on every thread, then
     // all the lines into the list in scan order (when memory ran out, those

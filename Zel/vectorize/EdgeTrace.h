@@ -9,16 +9,15 @@
 #define ZEL_VECTORIZE_EDGETRACE_H
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "platform/WinTypes.h"
 #include "raster/RasterImage.h"
 #include "vector/ChainList.h"
+
+class CHandedWork;
 
 class CZelProgress;
 
@@ -117,19 +116,13 @@ private:
     // for each start, either false to stop. 0 when every row was scanned,
     // 1 when row stopped it, 2 when take did.
     template <class Row, class Take> int ScanRows(int yFirst, int xFirst, int yLast, Row row, Take take);
-    // Traced lines waiting for another thread to finish them.
-    struct Batches {
-        std::mutex lock;
-        std::condition_variable ready;
-        std::deque<std::vector<CChain *>> waiting;
-        bool done = false;
-    };
+    // Batches of traced lines at most waiting for another thread to finish
+    // them: enough for every thread.
+    static constexpr size_t kWaitingBatches = 64;
     // The unfinished lines to another thread (or finished here when no
     // thread takes them).
     void HandOff();
     void FinishBatch(const std::vector<CChain *> &lines);
-    // Finishes the batches handed off until the scan is over and none waits.
-    void FinishHandedBatches(Batches &batches);
     // The eight neighbours of (x, y) as bits 0..7 in direction order, read
     // pixel by pixel (for the area's edge).
     unsigned NeighboursAtEdge(int x, int y) const;
@@ -169,7 +162,7 @@ private:
     std::vector<CChain *> m_unfinished; // traced lines not yet bounded and simplified
     int64_t m_unfinishedPoints = 0;
     std::vector<CPointf> m_walk; // the points of the walk under way
-    Batches *m_batches = nullptr;
+    CHandedWork *m_batches = nullptr; // the other threads finish the batches handed to them
     // Marks of the band scan: first of the outlines that leave their band
     // (tentative), then of the outlines taken across bands.
     std::unique_ptr<uint64_t[]> m_crossing;

@@ -104,70 +104,13 @@ void TraceLine(Pix pix, Line *chain, int x, int y, JunctionStack &stack, BOOL fr
     }
 }
 
-// Follows the line of junction-free skeleton that holds (x, y), erasing
-// it: from a pixel inside the line first one way, then from it the other
-// way; from an end one way only. A line that comes round to its start is a
-// ring and closes. The line's ends then go on to the nodes they touch. A
+// The ends of a traced line (not a ring) go on to the nodes they touch; a
 // line of one pixel beside one node only is a stub of that node's junction
 // and is dropped.
-template <class Pix, class Line> void TracePath(Pix pix, const SkeletonNodes &nodes, Line *line, int x, int y)
+template <class Line> void EndsToNodes(const SkeletonNodes &nodes, Line *line)
 {
-    line->AddPixelCentre(x, y);
-    const bool bothWays = CrossingNumber(pix, x, y) == 2;
-    // The next pixel: a side neighbour first, else a diagonal one, and of
-    // these one that does not touch the pixel just left, which a step back
-    // round the corner of a staircase would reach (the line goes on from
-    // the other one).
-    WalkWindow<Pix> window(pix);
-    auto next = [&](int cx, int cy, int px, int py, int *nx, int *ny) {
-        const int walk = window.Walk(cx), ring = walk & 0xFF;
-        const int first = walk >> 8 & 15;
-        if (first == 8)
-            return false;
-        if (first >= 4 && (ring & (ring - 1)))
-            for (int k = first; k < 8; k++) {
-                const int x = cx + kStepDx[k], y = cy + kStepDy[k];
-                if ((ring >> kStepRingBit[k] & 1) && (std::abs(x - px) > 1 || std::abs(y - py) > 1)) {
-                    *nx = x;
-                    *ny = y;
-                    return true;
-                }
-            }
-        *nx = cx + (walk >> 12 & 3) - 1;
-        *ny = cy + (walk >> 14 & 3) - 1;
-        return true;
-    };
-    auto follow = [&](int &cx, int &cy) {
-        int nx, ny, px = cx, py = cy;
-        window.MoveTo(cx, cy);
-        while (next(cx, cy, px, py, &nx, &ny)) {
-            pix.Clear(cx, cy);
-            window.Clear(cx);
-            px = cx;
-            py = cy;
-            cx = nx;
-            cy = ny;
-            window.Step(cx, cy);
-            line->AddPixelCentre(cx, cy);
-        }
-        pix.Clear(cx, cy);
-    };
-    int cx = x, cy = y;
-    follow(cx, cy);
-    POINT node[2];
-    if (bothWays) {
-        POINT next;
-        if (std::abs(x - cx) <= 1 && std::abs(y - cy) <= 1 && line->Pixels() > 2 &&
-            !NextPixel(pix, x, y, &next.x, &next.y) && nodes.NodesTouching(cx, cy, node) == 0) {
-            line->AddPixelCentre(x, y); // a ring
-            return;
-        }
-        line->Reverse();
-        cx = x;
-        cy = y;
-        follow(cx, cy);
-    }
     const POINT first = line->FirstPixel(), last = line->LastPixel();
+    POINT node[2];
     if (line->Pixels() == 1) {
         const int n = nodes.NodesTouching(first.x, first.y, node);
         if (n == 1) {
@@ -234,6 +177,73 @@ template <class Pix, class Line> void TracePath(Pix pix, const SkeletonNodes &no
         line->AddNodeAtStart(head);
     if (hasTail)
         line->AddNodeAtEnd(tail);
+}
+
+
+// Follows the line of junction-free skeleton that holds (x, y), erasing
+// it: from a pixel inside the line first one way, then from it the other
+// way; from an end one way only. A line that comes round to its start is a
+// ring and closes. The line's ends then go on to the nodes they touch. A
+// line of one pixel beside one node only is a stub of that node's junction
+// and is dropped.
+template <class Pix, class Line> void TracePath(Pix pix, const SkeletonNodes &nodes, Line *line, int x, int y)
+{
+    line->AddPixelCentre(x, y);
+    const bool bothWays = CrossingNumber(pix, x, y) == 2;
+    // The next pixel: a side neighbour first, else a diagonal one, and of
+    // these one that does not touch the pixel just left, which a step back
+    // round the corner of a staircase would reach (the line goes on from
+    // the other one).
+    WalkWindow<Pix> window(pix);
+    auto next = [&](int cx, int cy, int px, int py, int *nx, int *ny) {
+        const int walk = window.Walk(cx), ring = walk & 0xFF;
+        const int first = walk >> 8 & 15;
+        if (first == 8)
+            return false;
+        if (first >= 4 && (ring & (ring - 1)))
+            for (int k = first; k < 8; k++) {
+                const int x = cx + kStepDx[k], y = cy + kStepDy[k];
+                if ((ring >> kStepRingBit[k] & 1) && (std::abs(x - px) > 1 || std::abs(y - py) > 1)) {
+                    *nx = x;
+                    *ny = y;
+                    return true;
+                }
+            }
+        *nx = cx + (walk >> 12 & 3) - 1;
+        *ny = cy + (walk >> 14 & 3) - 1;
+        return true;
+    };
+    auto follow = [&](int &cx, int &cy) {
+        int nx, ny, px = cx, py = cy;
+        window.MoveTo(cx, cy);
+        while (next(cx, cy, px, py, &nx, &ny)) {
+            pix.Clear(cx, cy);
+            window.Clear(cx);
+            px = cx;
+            py = cy;
+            cx = nx;
+            cy = ny;
+            window.Step(cx, cy);
+            line->AddPixelCentre(cx, cy);
+        }
+        pix.Clear(cx, cy);
+    };
+    int cx = x, cy = y;
+    follow(cx, cy);
+    POINT node[2];
+    if (bothWays) {
+        POINT next;
+        if (std::abs(x - cx) <= 1 && std::abs(y - cy) <= 1 && line->Pixels() > 2 &&
+            !NextPixel(pix, x, y, &next.x, &next.y) && nodes.NodesTouching(cx, cy, node) == 0) {
+            line->AddPixelCentre(x, y); // a ring
+            return;
+        }
+        line->Reverse();
+        cx = x;
+        cy = y;
+        follow(cx, cy);
+    }
+    EndsToNodes(nodes, line);
 }
 
 // A place where the scan met a set pixel and started tracing, and the
@@ -329,23 +339,16 @@ std::function<bool()> ProgressRows(CZelProgress &progress)
 void RunWatched(int64_t count, const std::function<void(int64_t)> &work, CZelProgress &progress,
                 const std::function<int()> &position, std::atomic<bool> &cancelled)
 {
-    if (progress.Cancelled()) {
-        cancelled = true;
-        return;
-    }
-    const std::shared_ptr<CAsideWork> aside = StartAside([count, &work] { ForEachPiece(count, 0, work); });
-    if (!aside) {
-        ForEachPiece(count, 0, work);
-        return;
-    }
-    while (!aside->WaitFor(30)) {
+    // The work reads cancelled, which this thread sets on Esc.
+    const auto heard = [&] {
         progress.SetPos(position());
         if (progress.Cancelled())
             cancelled = true;
-    }
-    progress.SetPos(position());
-    if (progress.Cancelled())
-        cancelled = true;
+        return cancelled.load();
+    };
+    if (heard())
+        return;
+    RunAsideUntil([count, &work](const CStopToken &) { ForEachPiece(count, 0, work); }, heard, 30, true);
 }
 
 // The lines of one band of rows, traced on its own.
@@ -433,6 +436,109 @@ const int kBandsPerCore = 2;
 //   own; the bands run at the same time, and beside them the plane of moved
 //   parts is traced by one scan over the whole area.
 // - The lines go to the list in the order of their starts.
+// Moves the parts that reach across a band's first or last row from whole
+// to moved: first the pixels of the bands' edge rows that touch the
+// neighbouring band (all bands read, none changes), then each band moves
+// the parts from those (each band reads and writes only its own rows).
+// Stops early on Esc (cancelled).
+template <class Pix, class Bounds>
+void MoveCrossingParts(Pix whole, Bits1 &moved, int bands, const Bounds &bandBounds,
+                       std::vector<std::vector<POINT>> &seeds, std::vector<std::unique_ptr<BandLines>> &out,
+                       CZelProgress &progress, const std::function<int()> &rowsDoneSoFar, std::atomic<bool> &cancelled)
+{
+    const AreaBounds area = whole.area;
+    // The pixels of the bands' edge rows that touch the neighbouring band
+    // (all bands read, none changes).
+    RunWatched(bands, [&](int64_t b) {
+        const AreaBounds band = bandBounds(static_cast<int>(b));
+        std::vector<POINT> &found = seeds[static_cast<size_t>(b)];
+        auto touching = [&](int y, int other) {
+            for (int x = area.left; (x = whole.NextInk(x, y, area.right + 1)) <= area.right; x++)
+                if (whole.Get(x - 1, other) || whole.Get(x, other) || whole.Get(x + 1, other))
+                    found.push_back(POINT{x, y});
+        };
+        try {
+            if (b > 0)
+                touching(band.top, band.top - 1);
+            if (b + 1 < bands)
+                touching(band.bottom, band.bottom + 1);
+        } catch (const std::bad_alloc &) {
+            out[static_cast<size_t>(b)]->outOfMemory = true;
+        }
+    }, progress, rowsDoneSoFar, cancelled);
+    if (cancelled)
+        return;
+
+    // Each band moves its parts that reach across its edges (each band
+    // reads and writes only its own rows).
+    RunWatched(bands, [&](int64_t b) {
+        BandLines &mine = *out[static_cast<size_t>(b)];
+        if (mine.outOfMemory)
+            return;
+        Pix pix = whole.Within(bandBounds(static_cast<int>(b)));
+        try {
+            std::vector<POINT> fill;
+            auto take = [&](int x, int y) {
+                if (!pix.Get(x, y))
+                    return;
+                pix.Clear(x, y);
+                moved.Set(x, y);
+                fill.push_back(POINT{x, y});
+            };
+            for (const POINT &p : seeds[static_cast<size_t>(b)]) {
+                take(p.x, p.y);
+                while (!fill.empty()) {
+                    const POINT q = fill.back();
+                    fill.pop_back();
+                    // Only the set neighbours, read at once.
+                    for (int ring = pix.Ring(q.x, q.y), i = 0; ring; ring >>= 1, i++)
+                        if (ring & 1)
+                            take(q.x + kRingDx[i], q.y + kRingDy[i]);
+                }
+            }
+        } catch (const std::bad_alloc &) {
+            mine.outOfMemory = true;
+        }
+    }, progress, rowsDoneSoFar, cancelled);
+}
+
+// The lines of the bands and of the parts across them into merged, in the
+// order of their starts (the bands' starts, one band after the other, are
+// in that order already); outOfMemory set when a band ran out. False when
+// there is no memory for merged.
+inline bool MergeByStarts(BandLines &across, std::vector<std::unique_ptr<BandLines>> &out, MadeLines &merged,
+                          bool &outOfMemory)
+{
+    try {
+        size_t count = across.lines.size();
+        for (const std::unique_ptr<BandLines> &band : out)
+            count += band->lines.size();
+        merged.reserve(count);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    size_t a = 0, fromAcross = 0;
+    auto moveLines = [&merged](MadeLines &from, size_t &next, int64_t count) {
+        for (int64_t i = 0; i < count; i++)
+            merged.push_back(std::move(from[next++]));
+    };
+    for (const std::unique_ptr<BandLines> &band : out) {
+        outOfMemory = outOfMemory || band->outOfMemory;
+        size_t fromBand = 0;
+        for (const ScanStart &s : band->starts) {
+            for (; a < across.starts.size() &&
+                   (across.starts[a].y < s.y || (across.starts[a].y == s.y && across.starts[a].x < s.x));
+                 a++)
+                moveLines(across.lines, fromAcross, across.starts[a].lines);
+            moveLines(band->lines, fromBand, s.lines);
+        }
+        band->lines = MadeLines();
+    }
+    for (; a < across.starts.size(); a++)
+        moveLines(across.lines, fromAcross, across.starts[a].lines);
+    return true;
+}
+
 template <class Pix>
 BOOL TraceInBands(Pix whole, CChainList *list, const SkeletonNodes &nodes, const CChain &tmpl, int bands)
 {
@@ -473,59 +579,9 @@ BOOL TraceInBands(Pix whole, CChainList *list, const SkeletonNodes &nodes, const
     };
     auto rowsDoneSoFar = [&] { return rowsDone.load(std::memory_order_relaxed); };
 
-    // The pixels of the bands' edge rows that touch the neighbouring band
-    // (all bands read, none changes).
-    RunWatched(bands, [&](int64_t b) {
-        const AreaBounds band = bandBounds(static_cast<int>(b));
-        std::vector<POINT> &found = seeds[static_cast<size_t>(b)];
-        auto touching = [&](int y, int other) {
-            for (int x = area.left; (x = whole.NextInk(x, y, area.right + 1)) <= area.right; x++)
-                if (whole.Get(x - 1, other) || whole.Get(x, other) || whole.Get(x + 1, other))
-                    found.push_back(POINT{x, y});
-        };
-        try {
-            if (b > 0)
-                touching(band.top, band.top - 1);
-            if (b + 1 < bands)
-                touching(band.bottom, band.bottom + 1);
-        } catch (const std::bad_alloc &) {
-            out[static_cast<size_t>(b)]->outOfMemory = true;
-        }
-    }, progress, rowsDoneSoFar, cancelled);
+    MoveCrossingParts(whole, moved, bands, bandBounds, seeds, out, progress, rowsDoneSoFar, cancelled);
     if (cancelled)
         return TRUE;
-
-    // Each band moves its parts that reach across its edges (each band
-    // reads and writes only its own rows).
-    RunWatched(bands, [&](int64_t b) {
-        BandLines &mine = *out[static_cast<size_t>(b)];
-        if (mine.outOfMemory)
-            return;
-        Pix pix = whole.Within(bandBounds(static_cast<int>(b)));
-        try {
-            std::vector<POINT> fill;
-            auto take = [&](int x, int y) {
-                if (!pix.Get(x, y))
-                    return;
-                pix.Clear(x, y);
-                moved.Set(x, y);
-                fill.push_back(POINT{x, y});
-            };
-            for (const POINT &p : seeds[static_cast<size_t>(b)]) {
-                take(p.x, p.y);
-                while (!fill.empty()) {
-                    const POINT q = fill.back();
-                    fill.pop_back();
-                    // Only the set neighbours, read at once.
-                    for (int ring = pix.Ring(q.x, q.y), i = 0; ring; ring >>= 1, i++)
-                        if (ring & 1)
-                            take(q.x + kRingDx[i], q.y + kRingDy[i]);
-                }
-            }
-        } catch (const std::bad_alloc &) {
-            mine.outOfMemory = true;
-        }
-    }, progress, rowsDoneSoFar, cancelled);
     seeds.clear();
     seeds.shrink_to_fit();
     if (cancelled)
@@ -555,37 +611,11 @@ BOOL TraceInBands(Pix whole, CChainList *list, const SkeletonNodes &nodes, const
     bool outOfMemory = across.outOfMemory;
     plane.Release();
 
-    // Merged in the order of the starts (the bands' starts, one band after
-    // the other, are in that order already).
     MadeLines merged;
-    try {
-        size_t count = across.lines.size();
-        for (const std::unique_ptr<BandLines> &band : out)
-            count += band->lines.size();
-        merged.reserve(count);
-    } catch (const std::bad_alloc &) {
+    if (!MergeByStarts(across, out, merged, outOfMemory)) {
         OutOfMemory();
         return TRUE;
     }
-    size_t a = 0, fromAcross = 0;
-    auto moveLines = [&merged](MadeLines &from, size_t &next, int64_t count) {
-        for (int64_t i = 0; i < count; i++)
-            merged.push_back(std::move(from[next++]));
-    };
-    for (const std::unique_ptr<BandLines> &band : out) {
-        outOfMemory = outOfMemory || band->outOfMemory;
-        size_t fromBand = 0;
-        for (const ScanStart &s : band->starts) {
-            for (; a < across.starts.size() &&
-                   (across.starts[a].y < s.y || (across.starts[a].y == s.y && across.starts[a].x < s.x));
-                 a++)
-                moveLines(across.lines, fromAcross, across.starts[a].lines);
-            moveLines(band->lines, fromBand, s.lines);
-        }
-        band->lines = MadeLines();
-    }
-    for (; a < across.starts.size(); a++)
-        moveLines(across.lines, fromAcross, across.starts[a].lines);
     outOfMemory = !AddToList(list, merged) || outOfMemory;
     FinishScan(outOfMemory ? ScanEnd::OutOfMemory : ScanEnd::Done, nodes, list, &tmpl);
     return TRUE;
@@ -598,10 +628,10 @@ template <class Pix> BOOL TraceArea(Pix pix, CChainList *list, int bands)
     if (!nodes.Find(pix))
         nodes = SkeletonNodes();
     const int height = pix.area.bottom - pix.area.top + 1;
-    if (bands <= 0 && UsableCores() == 1)
-        bands = 1;
-    else if (bands <= 0)
-        bands = std::min(kBandsPerCore * UsableCores(), height / kMinBandRows);
+    if (bands <= 0) {
+        const int threads = ThreadsFor(height / kMinBandRows);
+        bands = threads == 1 ? 1 : std::min(kBandsPerCore * threads, height / kMinBandRows);
+    }
     bands = std::min(bands, height);
     // New lines are made as the list's NewChain makes them.
     std::unique_ptr<CChain> tmpl;

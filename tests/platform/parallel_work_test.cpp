@@ -297,10 +297,10 @@ TEST(ForEachPiece, APieceThatThrowsEndsTheCallWithItsException)
     }
 }
 
-TEST(StartAside, TheCallerMayStopWaitingAndTheProcessWaitsForTheWorkBeforeItEnds)
+TEST(StartAside, TheCallerMayStopTheWorkOrStopWaitingAndTheProcessDoesNotWaitForIt)
 {
     std::atomic<bool> go{false}, ended{false};
-    const std::shared_ptr<CAsideWork> work = StartAside([&] {
+    const std::shared_ptr<CAsideWork> work = StartAside([&](const CStopToken &) {
         while (!go)
             std::this_thread::yield();
         ended = true;
@@ -312,17 +312,122 @@ TEST(StartAside, TheCallerMayStopWaitingAndTheProcessWaitsForTheWorkBeforeItEnds
     EXPECT_TRUE(ended.load());
     EXPECT_TRUE(work->WaitFor(0));
 
-    // A process whose caller left work running aside (as after Esc) ends
-    // only once that work has ended, with every kept thread joined.
+    // Work that reads its token ends soon after the stop is asked.
+    const auto looping = StartAside([](const CStopToken &token) {
+        while (!token.StopRequested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    ASSERT_TRUE(looping);
+    EXPECT_FALSE(looping->WaitFor(20));
+    looping->RequestStop();
+    EXPECT_TRUE(looping->WaitFor(2000));
+
+    // A process whose caller left work running aside (as after Esc) ends at
+    // once: the work that reads its token is told to stop, and the one that
+    // cannot be stopped is not waited for.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EXIT(
         {
             ForEachPiece(100, 4, [](int64_t) {}); // kept threads waiting
-            StartAside([] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                std::fputs("the work aside ended\n", stderr);
+            StartAside([](const CStopToken &token) {
+                while (!token.StopRequested())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                std::fputs("the work aside heard the stop\n", stderr);
             });
+            StartAside([](const CStopToken &) {
+                std::this_thread::sleep_for(std::chrono::seconds(30));
+                std::fputs("the process waited\n", stderr);
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
             std::exit(0); // the caller does not wait
         },
-        testing::ExitedWithCode(0), "the work aside ended");
+        testing::ExitedWithCode(0), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "the process waited for the work";
+}
+
+TEST(RunAsideUntil, EscEndsTheWaitWithinAPollAndTheWorkHearsTheStop)
+{
+    // Work that loops until told to stop, with a poll that says Esc on its
+    // third look: the call returns Stopped and, waiting after the stop,
+    // the work has ended.
+    std::atomic<bool> heard{false};
+    int looks = 0;
+    const AsideEnd end = RunAsideUntil(
+        [&](const CStopToken &token) {
+            while (!token.StopRequested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            heard = true;
+        },
+        [&] { return ++looks >= 3; }, 5, true);
+    EXPECT_EQ(end, AsideEnd::Stopped);
+    EXPECT_TRUE(heard.load());
+
+    // Without Esc the work's end is Done; an Esc already pressed begins nothing.
+    bool ran = false;
+    EXPECT_EQ(RunAsideUntil([&](const CStopToken &) { ran = true; }, [] { return false; }, 5, true), AsideEnd::Done);
+    EXPECT_TRUE(ran);
+    ran = false;
+    EXPECT_EQ(RunAsideUntil([&](const CStopToken &) { ran = true; }, [] { return true; }, 5, true), AsideEnd::Stopped);
+    EXPECT_FALSE(ran);
+}
+
+TEST(RunInOrder, ItemsAreTakenInOrderWithinTheWindowAndAFailureStopsTheRest)
+{
+    for (int threads : {1, 4}) {
+        const int64_t count = 200, window = 6;
+        std::vector<int64_t> buffers(window, -1), taken;
+        std::atomic<int64_t> made{0};
+        const bool ok = RunInOrder(
+            count, threads, window,
+            [&](int64_t k) {
+                EXPECT_EQ(buffers[static_cast<size_t>(k % window)], -1) << "buffer still held at " << k;
+                buffers[static_cast<size_t>(k % window)] = k;
+                made++;
+            },
+            [&](int64_t k) {
+                taken.push_back(buffers[static_cast<size_t>(k % window)]);
+                buffers[static_cast<size_t>(k % window)] = -1;
+                return true;
+            });
+        EXPECT_TRUE(ok);
+        ASSERT_EQ(taken.size(), static_cast<size_t>(count));
+        for (int64_t k = 0; k < count; k++)
+            EXPECT_EQ(taken[static_cast<size_t>(k)], k);
+
+        taken.clear();
+        std::atomic<int64_t> producedAfter{0};
+        EXPECT_FALSE(RunInOrder(
+            count, threads, window,
+            [&](int64_t k) {
+                if (k > 50 + window * 2)
+                    producedAfter++;
+            },
+            [&](int64_t k) {
+                taken.push_back(k);
+                return k != 50;
+            }));
+        EXPECT_EQ(taken.size(), 51u) << "nothing after the failed item is taken";
+        EXPECT_EQ(producedAfter.load(), 0) << "items past the window are not made after a failure";
+    }
+}
+
+TEST(CHandedWork, TasksHandedByOneThreadAreDoneByTheOthersOrRefusedWhenFull)
+{
+    CHandedWork work(4);
+    std::atomic<int> done{0};
+    int here = 0;
+    RunLeadingThread(
+        4,
+        [&] {
+            for (int i = 0; i < 1000; i++)
+                if (!work.Hand([&] { done++; }))
+                    here++; // full: done by the one who hands it
+            work.Close();
+        },
+        [&] { work.Serve(); });
+    EXPECT_EQ(done.load() + here, 1000);
+    CHandedWork full(1);
+    EXPECT_TRUE(full.Hand([] {}));
+    EXPECT_FALSE(full.Hand([] {}));
 }

@@ -1,7 +1,7 @@
 // Esc in a real window under a window manager, with the desktop's own
 // progress bar and Esc: pressed during Auto Vectorize's thinning of a
-// large generated map, or during Remove Background (a library routine that
-// cannot stop inside, run aside on a copy), the desktop has control back
+// large generated map, or while a library routine that cannot stop inside
+// runs aside on a copy (as Classification does), the desktop has control back
 // within a second, with the image as it was; and a process left with such
 // a routine running when it exits ends at once, not when the routine does.
 #include <gtest/gtest.h>
@@ -10,8 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <QGuiApplication>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -22,6 +25,7 @@
 #include "app/ui/QtUiServices.h"
 #include "app_ui/AppFixture.h"
 #include "raster/ImageFile.h"
+#include "raster/RoutineAside.h"
 #include "res/Resource.h"
 #include "support/TestSupport.h"
 #include "vectorize/ui/VectorDlg.h"
@@ -30,6 +34,13 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// A routine that takes twenty seconds and cannot be stopped inside.
+int LongRoutine(CRasterImage &)
+{
+    std::this_thread::sleep_for(std::chrono::seconds(20));
+    return 1;
+}
 
 double SecondsBetween(Clock::time_point from, Clock::time_point to)
 {
@@ -67,6 +78,11 @@ protected:
     // the time from the press to the command's return, in seconds.
     double EscAfter(int delayMs, const std::function<void()> &command)
     {
+        // The event loop waits for the person a moment first, as between
+        // two commands, which forgets an Esc pressed in the last one.
+        QEventLoop idle;
+        QTimer::singleShot(50, &idle, &QEventLoop::quit);
+        idle.exec();
         Clock::time_point pressed{};
         QTimer::singleShot(delayMs, frame, [&] {
             pressed = Clock::now();
@@ -102,55 +118,40 @@ TEST_F(EscStopsTest, EscDuringThinningOrARoutineAsideGivesControlBackWithinASeco
     EXPECT_LT(vectorize, 1.0);
     EXPECT_EQ(doc->Vectors().Lines().GetCount(), 0) << "a stopped run adds no lines";
 
-    // Remove Background with a wide window on a grey map: Esc while the
-    // routine runs aside; the image stays as it was.
-    CZelDoc *grey = OpenMap(6000, MapPixels::Grey8, "grey.tif");
-    ASSERT_NE(grey, nullptr);
-    const std::vector<BYTE> before(grey->Raster().Image().pixels,
-                                   grey->Raster().Image().pixels + grey->Raster().Image().GetBlockBytes());
-    const double routine = EscAfter(300, [&] { grey->ExecuteScriptLine("ImageRemoveBackground 201"); });
-    std::printf("Remove Background: back %.3f s after Esc\n", routine);
+    // A routine of the library that cannot stop inside, run aside on a
+    // copy of a map as Image > Classification runs one, here one that
+    // takes twenty seconds: Esc gives control back, the map as it was.
+    CRasterImage map;
+    ASSERT_EQ(GenerateMap(map, 2000, 2000, MapPixels::Grey8, 7), 1);
+    const std::vector<BYTE> before(map.pixels, map.pixels + map.GetBlockBytes());
+    int result = 2;
+    const double routine = EscAfter(300, [&] { result = RunRoutineAside(map, LongRoutine); });
+    std::printf("a routine aside: back %.3f s after Esc\n", routine);
+    EXPECT_EQ(result, -1);
     EXPECT_LT(routine, 1.0);
-    EXPECT_TRUE(std::equal(before.begin(), before.end(), grey->Raster().Image().pixels)) << "stopped: as it was";
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), map.pixels)) << "stopped: as it was";
 }
 
 TEST_F(EscStopsTest, AProcessLeftWithARoutineRunningAfterEscEndsAtOnce)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "this test needs a real X window";
+    // In a process of its own: Esc while the routine runs aside, then the
+    // program ends (through exit, as File > Exit does) with the routine
+    // still running; it would run on for twenty seconds.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const bool child = !GTEST_FLAG_GET(internal_run_death_test).empty();
-    double opening = 0, whole = 0;
-    if (!child) {
-        // The routine's own time on the map, beside which the process's end is measured.
-        const Clock::time_point start = Clock::now();
-        CZelDoc *grey = OpenMap(6000, MapPixels::Grey8, "grey.tif");
-        ASSERT_NE(grey, nullptr);
-        const Clock::time_point opened = Clock::now();
-        ASSERT_TRUE(grey->ExecuteScriptLine("ImageRemoveBackground 201"));
-        opening = SecondsBetween(start, opened);
-        whole = SecondsBetween(opened, Clock::now());
-    }
-
-    // In a process of its own: the map opened, Esc while the routine runs,
-    // then the program ends (through exit, as File > Exit does) while the
-    // routine runs on.
     const Clock::time_point run = Clock::now();
     EXPECT_EXIT(
         {
-            CZelDoc *grey = OpenMap(6000, MapPixels::Grey8, "grey.tif");
-            if (!grey)
+            CRasterImage map;
+            if (GenerateMap(map, 2000, 2000, MapPixels::Grey8, 7) != 1)
                 std::exit(1);
-            EscAfter(300, [&] { grey->ExecuteScriptLine("ImageRemoveBackground 201"); });
+            EscAfter(300, [&] { RunRoutineAside(map, LongRoutine); });
             std::fprintf(stderr, "stopped\n");
             std::exit(0);
         },
         testing::ExitedWithCode(0), "stopped");
     const double ended = SecondsBetween(run, Clock::now());
-    std::printf("opening %.3f s, Remove Background %.3f s; the process that left it running ended %.3f s after "
-                "its start\n",
-                opening, whole, ended);
-    RecordProperty("routine_seconds", std::to_string(whole));
+    std::printf("the process that left a routine of 20 s running ended %.3f s after its start\n", ended);
     RecordProperty("exit_seconds", std::to_string(ended));
-    // Waiting for the routine would take the process past opening + whole.
-    EXPECT_LT(ended, opening + whole) << "the process waited for the routine";
+    EXPECT_LT(ended, 15.0) << "the process waited for the routine";
 }

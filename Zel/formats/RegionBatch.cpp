@@ -9,7 +9,7 @@
 #include <mutex>
 #include <numeric>
 
-#include "formats/GeosLibrary.h"
+#include "geometry/GeosLibrary.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "platform/Workers.h"

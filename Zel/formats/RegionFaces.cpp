@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/GeosLibrary.h"
+#include "geometry/GeosLibrary.h"
 #include "formats/RegionBatch.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <new>
 #include <numeric>
 
-#include "formats/GeosLibrary.h"
+#include "geometry/GeosLibrary.h"
 #include "geometry/RingOverlay.h"
 #include "geometry/RingPredicates.h"
 #include "platform/NumberText.h"

@@ -11,65 +11,81 @@
 #include <numeric>
 
 #include "geometry/FlatIndex.h"
+#include "geometry/GeosLibrary.h"
 #include "platform/Workers.h"
 
-ContourPolygon ToContourPolygon(const CChain &line)
+namespace {
+
+// The area a closed line encloses by the even-odd rule, as the engine's
+// valid polygons: a line crossing itself splits into its lobes. area stays
+// null for a line of fewer than three vertices, which encloses nothing;
+// false when the engine fails.
+bool EvenOddArea(GEOSContextHandle_t h, const CChain &line, GeosGeom &area)
 {
-    ContourPolygon poly{0, nullptr, nullptr};
-    const int n = line.GetCount();
-    if (n == 0)
-        return poly;
-    poly.holeFlags = static_cast<int *>(std::calloc(1, sizeof(int)));
-    poly.contours = static_cast<ContourEntry *>(std::calloc(1, sizeof(ContourEntry)));
-    ContourVertex *v = static_cast<ContourVertex *>(std::malloc(sizeof(ContourVertex) * static_cast<size_t>(n)));
-    if (!poly.holeFlags || !poly.contours || !v) {
-        std::free(poly.holeFlags);
-        std::free(poly.contours);
-        std::free(v);
-        return ContourPolygon{0, nullptr, nullptr};
-    }
-    const std::vector<CPointf> &p = line.Points();
-    for (int i = 0; i < n; i++)
-        v[i] = ContourVertex{p[static_cast<size_t>(i)].x, p[static_cast<size_t>(i)].y};
-    poly.contourCount = 1;
-    poly.contours[0].vertexCount = n;
-    poly.contours[0].vertices = v;
-    return poly;
+    std::vector<double> xy;
+    xy.reserve(2 * line.Points().size() + 2);
+    for (const CPointf &p : line.Points())
+        xy.insert(xy.end(), {p.x, p.y});
+    if (xy.size() >= 2 && (xy[0] != xy[xy.size() - 2] || xy[1] != xy.back()))
+        xy.insert(xy.end(), {xy[0], xy[1]});
+    if (xy.size() < 8)
+        return true;
+    const GeosGeom ring = GeosRingPolygon(h, xy);
+    const GeosLibrary &geos = Geos();
+    GEOSMakeValidParams *params = ring ? geos.GEOSMakeValidParams_create_r(h) : nullptr;
+    if (!params)
+        return false;
+    geos.GEOSMakeValidParams_setMethod_r(h, params, GEOS_MAKE_VALID_LINEWORK);
+    area = GeosGeom(geos.GEOSMakeValidWithParams_r(h, ring.get(), params));
+    geos.GEOSMakeValidParams_destroy_r(h, params);
+    return area != nullptr;
 }
 
-BOOL AddFromContourPolygon(CChainList &list, const ContourPolygon &polygon)
+// Each ring of the engine's polygons as a closed line of the list.
+bool AddRings(GEOSContextHandle_t h, const GEOSGeometry *area, CChainList &list)
 {
-    for (int c = 0; c < polygon.contourCount; c++) {
-        const ContourEntry &e = polygon.contours[c];
-        CChain *line = list.NewChain();
-        if (!line)
-            return FALSE;
-        try {
+    const GeosLibrary &geos = Geos();
+    std::vector<GeosGeom> polygons;
+    GeosCollectPolygons(h, area, polygons);
+    for (const GeosGeom &polygon : polygons)
+        for (int k = -1; k < geos.GEOSGetNumInteriorRings_r(h, polygon.get()); k++) {
+            const std::vector<double> xy = GeosRingXy(
+                h, k < 0 ? geos.GEOSGetExteriorRing_r(h, polygon.get()) : geos.GEOSGetInteriorRingN_r(h, polygon.get(), k));
+            if (xy.empty())
+                return false;
             std::vector<CPointf> points;
-            points.reserve(static_cast<size_t>(std::max(e.vertexCount, 0)) + 1);
-            for (int i = 0; i < e.vertexCount; i++)
-                points.emplace_back(static_cast<float>(e.vertices[i].x), static_cast<float>(e.vertices[i].y));
+            points.reserve(xy.size() / 2);
+            for (size_t i = 0; i + 1 < xy.size(); i += 2)
+                points.emplace_back(static_cast<float>(xy[i]), static_cast<float>(xy[i + 1]));
+            CChain *line = list.NewChain();
+            if (!line)
+                return false;
             line->SetPoints(std::move(points));
-        } catch (const std::bad_alloc &) {
-            list.DeleteChain(line);
-            return FALSE;
+            line->RecalcRect();
+            line->Close();
         }
-        line->RecalcRect();
-        line->Close();
-    }
-    return TRUE;
+    return true;
 }
+
+} // namespace
 
 BOOL ClipToPolygon(const CChain &line, const CChain &polygon, CChainList &out)
 {
-    ContourPolygon subject = ToContourPolygon(line);
-    ContourPolygon clip = ToContourPolygon(polygon);
-    ContourPolygon result{0, nullptr, nullptr};
-    const bool clipped = (line.IsEmpty() || subject.contourCount) && (polygon.IsEmpty() || clip.contourCount) &&
-                         TryClipPolygons(CLIP_INTERSECTION, &subject, &clip, &result);
-
     CChainList pieces;
-    const BOOL ok = clipped && AddFromContourPolygon(pieces, result);
+    bool ok = true;
+    try {
+        if (!line.IsEmpty() && !polygon.IsEmpty()) {
+            const GEOSContextHandle_t h = GeosContext();
+            GeosGeom inside, frame;
+            ok = h && EvenOddArea(h, line, inside) && EvenOddArea(h, polygon, frame);
+            if (ok && inside && frame) {
+                const GeosGeom clipped(Geos().GEOSIntersection_r(h, inside.get(), frame.get()));
+                ok = clipped && AddRings(h, clipped.get(), pieces);
+            }
+        }
+    } catch (const std::bad_alloc &) {
+        ok = false;
+    }
     RECT all{0, 0, 0, 0};
     pieces.SetLayerInRect(line.m_layer, line.m_color, line.m_penStyle, all);
     // The pieces carry on the line's ID; its colour stays as set above
@@ -77,11 +93,7 @@ BOOL ClipToPolygon(const CChain &line, const CChain &polygon, CChainList &out)
     for (CChain *piece : pieces)
         piece->m_id = line.m_id;
     out.TakeAll(pieces);
-
-    FreePolygon(&subject);
-    FreePolygon(&clip);
-    FreePolygon(&result);
-    return ok;
+    return ok ? TRUE : FALSE;
 }
 
 BOOL ClipToPolygon(CChainList &list, const CChain &polygon)

@@ -12,26 +12,19 @@
 
 #include "platform/WinTypes.h"
 #include "vector/ChainList.h"
-#include "vectorize/PolygonClipper.h"
 
-// --- Lines and clipper polygons ---
+// --- Clipping by a polygon ---
 
-// One outer contour whose vertices are the line's vertices as doubles (the
-// record's arrays are malloc'ed; free them with FreePolygon). Empty when the
-// line has no vertices or memory runs out.
-ContourPolygon ToContourPolygon(const CChain &line);
-// Each contour becomes a new line of the list (NewChain: the list's current
-// width and ID) with float vertices, its bounds recomputed, closed. FALSE
-// when a line cannot be had (the lines made so far stay).
-BOOL AddFromContourPolygon(CChainList &list, const ContourPolygon &polygon);
-
-// Intersects the closed line with the polygon line and appends the pieces to
-// out: width 1, this line's ID, layer, colour and pen style. FALSE when
-// memory ran out making the pieces (those made stay in out).
+// Intersects the area the closed line encloses (even-odd: a line crossing
+// itself gives its lobes) with the polygon line's and appends the pieces,
+// outer rings and holes, to out: width 1, this line's ID, layer, colour and
+// pen style. The pieces are made by the geometry engine
+// (GEOS, opened the first time a line is clipped). FALSE when the engine
+// cannot be opened or fails, or memory ran out (the pieces made stay in out).
 BOOL ClipToPolygon(const CChain &line, const CChain &polygon, CChainList &out);
 // Replaces the list's lines by the pieces of its closed lines (tolerance 0)
 // clipped by the polygon line; open lines go. The modified flag ends 0.
-// FALSE, and the list as it was, when memory runs out.
+// FALSE, and the list as it was, when a line could not be clipped.
 BOOL ClipToPolygon(CChainList &list, const CChain &polygon);
 
 // --- Polygons with holes ---

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "formats/GeosLibrary.h"
+#include "geometry/GeosLibrary.h"
 #include "formats/RegionBatch.h"
 #include "platform/UiServices.h"
 #include "support/TestUi.h"

@@ -10,7 +10,7 @@
 
 #include "formats/ExportTestSupport.h"
 #include "formats/FormatRegistry.h"
-#include "formats/GeosLibrary.h"
+#include "geometry/GeosLibrary.h"
 #include "platform/UiServices.h"
 #include "support/TestSupport.h"
 

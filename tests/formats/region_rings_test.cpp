@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/GeosLibrary.h"
+#include "geometry/GeosLibrary.h"
 #include "formats/RegionRings.h"
 #include "platform/TextFile.h"
 #include "support/RandomRings.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/GeosLibrary.h"
+#include "geometry/GeosLibrary.h"
 #include "geometry/RingOverlay.h"
 #include "geometry/RingPredicates.h"
 #include "support/RandomRings.h"

@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "formats/GeosLibrary.h"
+#include "geometry/GeosLibrary.h"
 #include "geometry/RingPredicates.h"
 
 namespace {

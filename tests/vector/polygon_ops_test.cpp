@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "VectorTestSupport.h"
+#include "geometry/GeosLibrary.h"
 #include "vectorize/PolyChainList.h"
 
 namespace {
@@ -30,29 +31,37 @@ CChain *AddSquare(CChainList &list, float l, float t, float side)
     return AddRing(list, {{l, t}, {l + side, t}, {l + side, t + side}, {l, t + side}});
 }
 
-TEST(PolygonOps, LineAndContourPolygonConvertBothWays)
+TEST(PolygonOps, WithoutTheEngineNothingIsCutAndTheListStaysAsItWas)
 {
-    auto line = MakeChain({{1.5f, 2}, {8, 2}, {8, 9.25f}, {1.5f, 2}});
-    ContourPolygon poly = ToContourPolygon(*line);
-    ASSERT_EQ(poly.contourCount, 1);
-    EXPECT_EQ(poly.holeFlags[0], 0);
-    ASSERT_EQ(poly.contours[0].vertexCount, 4);
-    EXPECT_EQ(poly.contours[0].vertices[2].y, 9.25);
-
     CChainList list;
-    list.SetCurrentWidth(4);
-    ASSERT_TRUE(AddFromContourPolygon(list, poly));
-    ASSERT_EQ(list.GetCount(), 1);
-    const CChain *back = list.GetHead();
-    EXPECT_EQ(back->Points(), line->Points()); // already closed: nothing appended
-    EXPECT_EQ(back->m_width, 4);
-    EXPECT_EQ(back->m_bounds.right, 8 + 4);
-    FreePolygon(&poly);
+    AddSquare(list, 10, 10, 20);
+    AddSquare(list, 90, 90, 20);
+    auto frame = MakeChain({{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}});
+    PretendGeosMissing(true);
+    const BOOL clipped = ClipToPolygon(list, *frame);
+    PretendGeosMissing(false);
+    EXPECT_FALSE(clipped);
+    ASSERT_EQ(list.GetCount(), 2);
+    EXPECT_DOUBLE_EQ(std::fabs(list.GetTail()->GetArea()), 400.0);
+}
 
-    CChain empty;
-    ContourPolygon none = ToContourPolygon(empty);
-    EXPECT_EQ(none.contourCount, 0);
-    EXPECT_EQ(none.contours, nullptr);
+TEST(PolygonOps, HolesOfTheClippedAreaComeOutAsRings)
+{
+    CChainList source;
+    // A ring that runs round a square hole and back, crossing the frame's
+    // right side: the piece keeps the hole.
+    CChain *ring = AddRing(source, {{50, 10}, {150, 10}, {150, 90}, {50, 90}, {50, 10}, {60, 20}, {60, 80},
+                                    {80, 80}, {80, 20}, {60, 20}});
+    auto frame = MakeChain({{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}});
+    CChainList out;
+    ASSERT_TRUE(ClipToPolygon(*ring, *frame, out));
+    ASSERT_EQ(out.GetCount(), 2);
+    double areas = 0;
+    for (const CChain *piece : out) {
+        EXPECT_TRUE(piece->IsClosed(0));
+        areas += std::fabs(piece->GetArea());
+    }
+    EXPECT_DOUBLE_EQ(areas, 50.0 * 80 + 20 * 60);
 }
 
 TEST(PolygonOps, ClippedPiecesKeepTheLinesProperties)

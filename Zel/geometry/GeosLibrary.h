@@ -1,8 +1,10 @@
-// GEOS, the geometry engine, through its reentrant C interface: opened the
-// first time a region polygon is made valid, so that a run which exports no
-// regions never maps it. Each thread works in a context of its own.
-#ifndef ZEL_FORMATS_GEOSLIBRARY_H
-#define ZEL_FORMATS_GEOSLIBRARY_H
+// GEOS, the geometry engine, through its reentrant C interface: it mends the
+// region polygons the exact overlay cannot, finds a polygon layer's faces
+// and clips regions of interest to the image. Opened the first time one of
+// these is needed, so that a run which exports no regions and clips no region
+// of interest never maps it. Each thread works in a context of its own.
+#ifndef ZEL_GEOMETRY_GEOSLIBRARY_H
+#define ZEL_GEOMETRY_GEOSLIBRARY_H
 
 #include <geos_c.h>
 

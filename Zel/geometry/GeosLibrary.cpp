@@ -1,4 +1,4 @@
-#include "formats/GeosLibrary.h"
+#include "geometry/GeosLibrary.h"
 
 #include <algorithm>
 #include <atomic>

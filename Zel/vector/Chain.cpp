@@ -330,6 +330,11 @@ void CChain::Close()
 {
     if (GetCount() < 2 || m_points.front() == m_points.back())
         return;
+    // A last vertex a float step from the first closes the line in place.
+    if (GetCount() > 2 && SameVertex(m_points.front(), m_points.back())) {
+        m_points.back() = m_points.front();
+        return;
+    }
     try {
         m_points.push_back(m_points.front());
     } catch (const std::bad_alloc &) {
@@ -349,6 +354,25 @@ void CChain::Append(const CChain &other)
         if (q != last)
             points.push_back(q);
     m_points.swap(points);
+}
+
+int CChain::DropRepeatedVertices()
+{
+    const size_t before = m_points.size();
+    if (before < 2)
+        return 0;
+    std::vector<CPointf> kept;
+    kept.reserve(before);
+    for (size_t i = 0; i < before; i++) {
+        if (!kept.empty() && SameVertex(kept.back(), m_points[i])) {
+            if (i == before - 1 && kept.size() > 1)
+                kept.back() = m_points[i];
+            continue;
+        }
+        kept.push_back(m_points[i]);
+    }
+    m_points.swap(kept);
+    return static_cast<int>(before - m_points.size());
 }
 
 BOOL CChain::Join(const CChain &other)
@@ -409,7 +433,7 @@ void CChain::JoinEnds(const CChain &other, int type)
             }
             // Ends snapped together meet in one vertex, not two.
             const size_t seam = type == 2 ? other.m_points.size() : m_points.size();
-            if (seam > 0 && seam < points.size() && points[seam - 1] == points[seam])
+            if (seam > 0 && seam < points.size() && SameVertex(points[seam - 1], points[seam]))
                 points.erase(points.begin() + static_cast<std::ptrdiff_t>(seam));
         } catch (const std::bad_alloc &) {
             Ui().Message("Out of memory, snapping aborted.");

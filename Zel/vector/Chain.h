@@ -10,6 +10,7 @@
 #ifndef ZEL_VECTOR_CHAIN_H
 #define ZEL_VECTOR_CHAIN_H
 
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -129,6 +130,17 @@ public:
     void Reverse();
     void Close();
     void Append(const CChain &other);
+    // Two vertices closer than a thousandth of a pixel are one: sums of
+    // floats (smoothing, spline ends, snapping) leave such pairs a float step
+    // apart, and the exports' own arithmetic writes them as one point.
+    static bool SameVertex(const CPointf &a, const CPointf &b)
+    {
+        return std::fabs(a.x - b.x) < 1e-3f && std::fabs(a.y - b.y) < 1e-3f;
+    }
+    // Keeps one vertex of each run of SameVertex vertices: the first, or the
+    // last where the run ends the line, so that both ends stay where they
+    // are. The number of vertices removed; the bounds are not recomputed.
+    int DropRepeatedVertices();
     BOOL Join(const CChain &other);
     // 0 when either line is empty; else 1 first-first, 2 first-last,
     // 3 last-first, 4 last-last.

@@ -499,9 +499,12 @@ void CChainList::MoveEndsToNeighbours(float tolerance)
                     moved[q] |= kLastMoved;
                     changed = true;
                 }
-                // Picking and drawing go by the bounds.
-                if (changed)
+                // An end moved onto its own neighbour is that vertex;
+                // picking and drawing go by the bounds.
+                if (changed) {
+                    q->DropRepeatedVertices();
                     q->RecalcRect();
+                }
             }
         }
     }

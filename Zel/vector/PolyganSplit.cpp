@@ -139,8 +139,16 @@ bool AttachNearEnds(CChain &a, CChain &b)
                 segment = j;
             }
         }
+        if (segment == pb.size())
+            continue;
+        // A foot a float step from a vertex of b is that vertex, so that b
+        // gains no second vertex beside it.
+        if (CChain::SameVertex(foot, pb[segment]))
+            foot = pb[segment];
+        else if (CChain::SameVertex(foot, pb[segment + 1]))
+            foot = pb[segment + 1];
         // The moved end must not make a zero-length last segment.
-        if (segment == pb.size() || foot == inner)
+        if (CChain::SameVertex(foot, inner))
             continue;
         // Onto an end of b only when that continues a's way there: where two
         // ends stop short of each other at a corner, the line heading for
@@ -513,7 +521,9 @@ void CPolyganList::SplitChainAtPoints(const CChain &line, CChainList &target, st
     w->SetPoints(line.Points());
     std::vector<SplitPoint> kept;
     for (const SplitPoint &s : points) {
-        if (w->IsEmpty() || s.point == w->Points().front() || s.point == w->Points().back())
+        // A crossing at an end, or a float step from it, cuts nothing.
+        if (w->IsEmpty() || CChain::SameVertex(s.point, w->Points().front()) ||
+            CChain::SameVertex(s.point, w->Points().back()))
             continue;
         w->InsertPoint(s.point);
         kept.push_back(s);
@@ -544,6 +554,9 @@ void CPolyganList::SplitChainAtPoints(const CChain &line, CChainList &target, st
             throw std::bad_alloc();
         piece->SetPoints(std::vector<CPointf>(v.begin() + static_cast<std::ptrdiff_t>(from),
                                               v.begin() + static_cast<std::ptrdiff_t>(to) + 1));
+        // A crossing a float step from a vertex is inserted beside it: the
+        // piece keeps one of the two.
+        piece->DropRepeatedVertices();
         piece->RecalcRect();
     };
     size_t start = 0;

@@ -143,22 +143,7 @@ int CChainList::MoveChainsInTextBlocks(const RECT &rect, CChainList &out, const 
 
 void CChainList::PutBackAt(CChainList &taken, const std::vector<size_t> &takenFrom)
 {
-    std::vector<std::pair<size_t, Position>> back;
-    back.reserve(static_cast<size_t>(taken.GetCount()));
-    size_t k = 0;
-    for (Position it = taken.begin(); it != taken.end(); ++it, ++k)
-        back.emplace_back(k < takenFrom.size() ? takenFrom[k] : SIZE_MAX, it);
-    // Lowest index first: each line then lands where it was, the lines
-    // before it being back already.
-    std::stable_sort(back.begin(), back.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    Position at = begin();
-    size_t index = 0;
-    for (const auto &[where, pos] : back) {
-        for (; index < where && at != end(); ++index)
-            ++at;
-        InsertBefore(at, taken.Detach(pos));
-        index++;
-    }
+    PutBack(taken, takenFrom);
     MarkModified();
 }
 

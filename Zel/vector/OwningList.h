@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <list>
 #include <memory>
@@ -259,29 +260,34 @@ public:
 
     // Moves every item of items back into this list, the k-th to index
     // places[k] of the list it makes (the index it had in the list it was
-    // taken from; an index past the end is the tail), so that items taken
-    // out come back where they were, in whatever order they were taken.
-    // Without one place, none negative, per item they all go to the tail.
-    void PutBack(OwningList &items, const std::vector<int> &places)
+    // taken from), so that items taken out come back where they were, in
+    // whatever order they were taken. An item without a place (places too
+    // short, or negative) or with one past the end goes to the tail, in
+    // items' order.
+    template <class Index> void PutBack(OwningList &items, const std::vector<Index> &places)
     {
         if (&items == this || items.m_items.empty())
             return;
-        if (places.size() != items.m_items.size() ||
-            std::any_of(places.begin(), places.end(), [](int place) { return place < 0; })) {
-            TakeAll(items);
-            return;
-        }
-        std::vector<std::pair<int, typename Container::iterator>> back;
-        back.reserve(places.size());
-        auto item = items.m_items.begin();
-        for (int place : places)
-            back.emplace_back(place, item++);
+        constexpr uint64_t kTail = UINT64_MAX;
+        std::vector<std::pair<uint64_t, typename Container::iterator>> back;
+        back.reserve(items.m_items.size());
+        size_t k = 0;
+        const auto placeOf = [&places](size_t i) -> uint64_t {
+            if (i >= places.size())
+                return kTail;
+            if constexpr (std::is_signed_v<Index>)
+                if (places[i] < 0)
+                    return kTail;
+            return static_cast<uint64_t>(places[i]);
+        };
+        for (auto item = items.m_items.begin(); item != items.m_items.end(); ++item, ++k)
+            back.emplace_back(placeOf(k), item);
         // Lowest place first: each item then lands where it was, the items
         // before it being back already.
         std::stable_sort(back.begin(), back.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
         items.m_removals++;
         auto pos = m_items.begin();
-        int index = 0;
+        uint64_t index = 0;
         for (const auto &[place, it] : back) {
             while (pos != m_items.end() && index < place) {
                 ++pos;

@@ -60,9 +60,9 @@ struct CChainUndo : CUndoRecord {
     // FALSE (nothing changes) when the list does not hold it.
     BOOL RecordDeleted(CChainList &lines, CChain *line);
     // Every line of the list moves here (the list is left empty). taken:
-    // where each stood in the document's list (CChainPlaces); without it
-    // they come back at the end.
-    BOOL RecordDeletedList(CChainList &lines, std::vector<int> taken = {});
+    // where each stood in the document's list (CChainPlaces), where undo
+    // puts it back.
+    BOOL RecordDeletedList(CChainList &lines, std::vector<int> taken);
     // A copy of first as it was; second leaves the document's lines and is
     // kept here (the caller joins it to first afterwards). Without memory
     // for the copy nothing is stored and nothing leaves (code 6, FALSE).

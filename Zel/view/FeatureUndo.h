@@ -93,12 +93,11 @@ struct CBoxUndo : CUndoRecord {
     BOOL RecordRemoved(CBoxList &blocks, CBox *box);
     // As RecordRemoved; every line of removedLines moves here too. places:
     // the index each line had in the document's list (CChainPlaces), so
-    // that undo puts it back there; without them the lines come back at
-    // the end.
-    BOOL RecordDeletedWithLines(CBoxList &blocks, CBox *box, CChainList &removedLines, std::vector<int> places = {});
+    // that undo puts it back there.
+    BOOL RecordDeletedWithLines(CBoxList &blocks, CBox *box, CChainList &removedLines, std::vector<int> places);
     // Every block of removedBlocks and every line of removedLines move
     // here; places as for RecordDeletedWithLines.
-    BOOL RecordDeletedList(CBoxList &removedBlocks, CChainList &removedLines, std::vector<int> places = {});
+    BOOL RecordDeletedList(CBoxList &removedBlocks, CChainList &removedLines, std::vector<int> places);
     BOOL RecordGrouped(const BoxView &group);
     BOOL RecordUngrouped(const BoxView &group);
 

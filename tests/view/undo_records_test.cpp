@@ -120,12 +120,13 @@ TEST(ChainUndo, EveryCodeRoundTripsToADeeplyEqualList)
         {"5 deleted list",
          [](CChainList &l, CChainUndo &r) {
              CChainList taken;
+             const CChainPlaces order(l);
              l.MoveChainsInRect(RECT{0, 0, 150, 150}, taken, TRUE);
              ASSERT_EQ(taken.GetCount(), 2);
-             r.RecordDeletedList(taken);
+             r.RecordDeletedList(taken, order.Of(taken));
              EXPECT_TRUE(taken.IsEmpty());
          },
-         {2, 0, 1}},
+         {0, 1, 2}},
         {"6 joined",
          [](CChainList &l, CChainUndo &r) {
              CChain *first = LineAt(l, 0), *second = LineAt(l, 1);
@@ -497,8 +498,9 @@ TEST(BoxUndo, EveryCodeRoundTrips)
         {"3 deleted with its lines",
          [](CBoxList &b, CChainList &l, CBoxUndo &r) {
              CChainList taken;
+             const CChainPlaces order(l);
              l.MoveChainsInRect(RECT{0, 0, 150, 150}, taken, TRUE);
-             ASSERT_TRUE(r.RecordDeletedWithLines(b, BoxAt(b, 2), taken));
+             ASSERT_TRUE(r.RecordDeletedWithLines(b, BoxAt(b, 2), taken, order.Of(taken)));
          },
          2},
         {"4 all deleted",
@@ -506,8 +508,9 @@ TEST(BoxUndo, EveryCodeRoundTrips)
              CBoxList blocks;
              blocks.TakeAll(b);
              CChainList lines;
+             const CChainPlaces order(l);
              lines.TakeAll(l);
-             r.RecordDeletedList(blocks, lines);
+             r.RecordDeletedList(blocks, lines, order.Of(lines));
          },
          -1},
         {"5 grouped",
@@ -542,7 +545,7 @@ TEST(BoxUndo, EveryCodeRoundTrips)
         ASSERT_TRUE(Picture(blocks) != before || Picture(lines) != linesBefore);
         EXPECT_TRUE(undo.UndoLast(blocks, lines));
         const std::vector<std::string> after = Picture(blocks);
-        EXPECT_EQ(Sorted(Picture(lines)), Sorted(linesBefore));
+        EXPECT_EQ(Picture(lines), linesBefore);
         EXPECT_EQ(Sorted(after), Sorted(before));
         if (c.movedToEnd < 0)
             EXPECT_EQ(after, before);

@@ -154,6 +154,10 @@ BOOL IsPaperMode()
 int RunApplication(int argc, char **argv)
 {
     QApplication qapp(argc, argv);
+    // The guard watches the application's events: installed before the
+    // application object is made, it would watch nothing, and the dialogs
+    // would open unplaced, their titles cut and their frames resizable.
+    InstallDialogFrameGuard();
     // Numbers in files are read and written in the C locale, whatever the
     // user's; Qt has just set the locale from the environment.
     std::setlocale(LC_NUMERIC, "C");

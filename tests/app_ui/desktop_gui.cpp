@@ -1,12 +1,15 @@
 // How the desktop looks to a person: tool-bar buttons that show when they
 // are disabled, dialogs that open on the screen, file choosers that list
 // every spelling of a scan's name, and one bird's-eye window per document.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <set>
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAbstractItemModel>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -38,6 +41,8 @@
 #include "res/Menus.h"
 #include "res/Resource.h"
 #include "support/Commands.h"
+#include "vectorize/CharRecog.h"
+#include "view/window/View.h"
 
 namespace {
 
@@ -67,6 +72,58 @@ std::string WriteLinedGreyPng(const TempDir &dir, const std::string &name, int w
     const std::string path = dir.File(name);
     EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
     return path;
+}
+
+// A 200 x 160 scan of the given kind with a dark frame and a cross.
+std::string WriteScanPng(const TempDir &dir, const std::string &name, QImage::Format format)
+{
+    QImage image(200, 160, QImage::Format_RGB32);
+    image.fill(qRgb(230, 220, 160));
+    for (int x = 10; x < 190; x++)
+        for (int y : {10, 80, 150})
+            image.setPixel(x, y, qRgb(20, 40, 120));
+    for (int y = 10; y < 150; y++)
+        for (int x : {10, 100, 190})
+            image.setPixel(x, y, qRgb(20, 40, 120));
+    image = image.convertToFormat(format);
+    const std::string path = dir.File(name);
+    EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+    return path;
+}
+
+// Lines, points, control points, a note, text blocks and (over an image)
+// a trained character added to the document.
+void GiveEveryKindOfData(CZelDoc &doc)
+{
+    {
+        auto lines = doc.Vectors().EditLines(DocEditCount::NotCounted);
+        for (const std::vector<CPointf> &points :
+             std::vector<std::vector<CPointf>>{{{12, 12}, {60, 12}, {60, 50}}, {{70, 20}, {110, 20}, {110, 60}, {70, 60}, {70, 20}}}) {
+            CChain *line = lines->NewChain();
+            for (const CPointf &p : points)
+                line->AddPoint(p);
+            line->RecalcRect();
+        }
+    }
+    doc.Vectors().EditPoints(DocEditCount::NotCounted)->AddPoint(30, 30, 1.0f, 3, 0x0000FF);
+    doc.Vectors().EditPoints(DocEditCount::NotCounted)->AddPoint(90, 40, 0.0f, 3, 0x0000FF);
+    {
+        auto points = doc.Georef().EditControlPoints();
+        const double at[3][4] = {{10, 10, 500000, 4100000}, {150, 10, 500140, 4100000}, {10, 120, 500000, 4099890}};
+        for (const auto &a : at) {
+            CControlPt *p = points->AddNew();
+            p->m_sourceX = a[0];
+            p->m_sourceY = a[1];
+            p->m_targetX = a[2];
+            p->m_targetY = a[3];
+        }
+    }
+    doc.Vectors().EditNotes(DocEditCount::NotCounted)->AddNote(RECT{20, 100, 60, 115}, "A");
+    doc.Vectors().EditTextBlocks(DocEditCount::NotCounted)->AddBox(RECT{8, 8, 14, 14}, 0);
+    doc.Vectors().EditTextBlocks(DocEditCount::NotCounted)->AddBox(RECT{16, 8, 22, 14}, 0);
+    if (doc.Raster().HasImage())
+        doc.Vectors().EditCharacters(DocEditCount::NotCounted)
+            ->AddTrainingChar(doc.Raster().Image(), doc.Raster().Thresholds(), RECT{8, 8, 14, 14}, 'A');
 }
 
 // The font the window manager draws titles in: openbox's, from the settings
@@ -360,11 +417,13 @@ TEST_F(DesktopTest, EveryDialogOfTheMenusShowsItsWholeTitle)
     InstallDesktopDialogs();
     frame->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
     Pump();
-    // A document with lines, points and control points, so that the
-    // commands that want them are offered.
+    // A document with lines, points, control points, notes, text blocks and
+    // a trained character over a grey scan, so that the commands that want
+    // them are offered; other documents below for the rest.
     CImageFrame *window = app->OpenDocumentFile(WriteLinedGreyPng(dir, "lines.png"));
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(window->ZelDoc()->VectorizeImage(RECT{0, 0, 0, 0}, FALSE, FALSE, FALSE, FALSE));
+    GiveEveryKindOfData(*window->ZelDoc());
     Pump(20);
     std::vector<int> ids;
     AddDialogCommands(kMenuImageDocument, ids);
@@ -387,7 +446,7 @@ TEST_F(DesktopTest, EveryDialogOfTheMenusShowsItsWholeTitle)
         int width, needed;
     };
     std::vector<Cut> cut;
-    QStringList seen;
+    QStringList seen, resizable;
     DialogWatch watch;
     watch.settleMs = 40;
     watch.shots = [&](QDialog *dialog) {
@@ -402,42 +461,124 @@ TEST_F(DesktopTest, EveryDialogOfTheMenusShowsItsWholeTitle)
         const int needed = titleFont.horizontalAdvance(dialog->windowTitle()) + 23 * top / 4;
         if (width < needed)
             cut.push_back({dialog->windowTitle(), width, needed});
+        // A dialog with nothing to show more of in a larger window tells the
+        // manager it keeps its size (its largest size is its smallest), so
+        // that no resize handle runs along its bottom.
+        const auto areas = dialog->findChildren<QAbstractScrollArea *>();
+        const bool growable =
+            std::any_of(areas.begin(), areas.end(), [dialog](QAbstractScrollArea *a) { return a->window() == dialog; });
+        bool chooser = false;
+        for (const char *kind : {"QFileDialog", "QColorDialog", "QFontDialog", "QAbstractPrintDialog",
+                                 "QPageSetupDialog", "QMessageBox", "QProgressDialog"})
+            chooser = chooser || dialog->inherits(kind);
+        if (!growable && !chooser) {
+            const std::string hints =
+                testcmd::RunCapture("xprop -id " + std::to_string(dialog->winId()) + " WM_NORMAL_HINTS 2>/dev/null");
+            const auto sizeAfter = [&hints](const std::string &key) {
+                const size_t at = hints.find(key);
+                return at == std::string::npos ? std::string() : hints.substr(at + key.size(), hints.find('\n', at) - at - key.size());
+            };
+            const std::string least = sizeAfter("program specified minimum size: ");
+            const std::string most = sizeAfter("program specified maximum size: ");
+            if (least.empty() || least != most)
+                resizable << dialog->windowTitle() + QStringLiteral(" (min ") + QString::fromStdString(least) +
+                                 QStringLiteral(", max ") + QString::fromStdString(most) + QStringLiteral(")");
+        }
     };
     QTimer sweeper;
     QObject::connect(&sweeper, &QTimer::timeout, [&watch] { watch.Sweep(); });
     sweeper.start(5);
     QElapsedTimer clock;
     clock.start();
-    int offered = 0;
-    std::string greyed;
+    std::set<int> offered;
+    const auto view = [this] { return qobject_cast<CZelView *>(frame->ActiveView()); };
+    const auto toolMode = [&view] { return view() ? view()->GetToolMode() : 0u; };
     const auto run = [&](int id) {
         frame->UpdateCommandUI();
-        if (!FrameCommandState(frame, id).IsEnabled()) {
-            greyed += " " + std::to_string(id);
+        if (!FrameCommandState(frame, id).IsEnabled())
             return;
-        }
-        offered++;
+        offered.insert(id);
+        const unsigned mode = toolMode();
         frame->ExecuteCommand(id);
         Pump(5);
         while (watch.Sweep())
             Pump(10);
+        // A command that switched an editor on (Line Attributes) switches
+        // it off again, so that the next command finds the view as it was.
+        if (toolMode() != mode) {
+            frame->ExecuteCommand(id);
+            Pump(5);
+            while (watch.Sweep())
+                Pump(10);
+        }
     };
-    for (int id : ids)
-        run(id);
+    // Each command once, in the first document that offers it: first with
+    // no editor on, then under each editor in turn (the image editor's
+    // commands, the line editor's snap distance).
+    const auto runAll = [&] {
+        for (int id : ids)
+            if (!offered.count(id))
+                run(id);
+        for (int editor : {ID_EDIT_LINE_EDITOR, ID_EDIT_CTRLPT_EDITOR, ID_EDIT_POINT_EDITOR, ID_EDIT_TEXT_BLOCK_EDITOR,
+                           ID_EDIT_IMAGE_EDITOR}) {
+            frame->UpdateCommandUI();
+            if (!FrameCommandState(frame, editor).IsEnabled())
+                continue;
+            const unsigned before = toolMode();
+            frame->ExecuteCommand(editor);
+            Pump(5);
+            for (int id : ids)
+                if (!offered.count(id))
+                    run(id);
+            if (toolMode() != before)
+                frame->ExecuteCommand(editor);
+            Pump(5);
+        }
+    };
+    runAll();
     // Export Vector asks for a file name and then opens the options of
     // the format its extension names.
     for (const char *name : {"lines.dxf", "lines.shp", "lines.mif", "lines.e00", "lines.dlg", "lines.gen"}) {
         ui.fileNames.push_back(dir.File(name));
         run(ID_FILE_EXPORT_VECTOR);
     }
+    // A bi-level scan, a colour one, one with a palette and a document of
+    // lines without an image.
+    const std::string scans[] = {WriteScanPng(dir, "bilevel.png", QImage::Format_Mono),
+                                 WriteScanPng(dir, "colour.png", QImage::Format_RGB32),
+                                 WriteScanPng(dir, "palette.png", QImage::Format_Indexed8)};
+    for (const std::string &scan : scans) {
+        SCOPED_TRACE(scan);
+        CImageFrame *other = app->OpenDocumentFile(scan);
+        ASSERT_NE(other, nullptr);
+        GiveEveryKindOfData(*other->ZelDoc());
+        Pump(20);
+        runAll();
+    }
+    CImageFrame *lines = app->NewDocument();
+    ASSERT_NE(lines, nullptr);
+    GiveEveryKindOfData(*lines->ZelDoc());
+    Pump(20);
+    runAll();
+    std::string greyed;
+    for (int id : ids)
+        if (!offered.count(id))
+            greyed += " " + std::to_string(id);
     watch.Sweep(true);
     sweeper.stop();
-    std::printf("%d of %zu dialog commands offered, %lld dialogs opened in %lld ms\n", offered, ids.size(),
+    std::printf("%zu of %zu dialog commands offered, %lld dialogs opened in %lld ms\n", offered.size(), ids.size(),
                 static_cast<long long>(seen.size()), static_cast<long long>(clock.elapsed()));
-    std::printf("%s\ngreyed:%s\n", seen.join(QStringLiteral(" | ")).toStdString().c_str(), greyed.c_str());
-    EXPECT_GE(seen.size(), 40);
+    std::printf("%s\n", seen.join(QStringLiteral(" | ")).toStdString().c_str());
+    // Image Drape drapes the scan over a 3-D window's surface: it is
+    // offered in a 3-D window's menu only. Attribute File opens the
+    // project's attribute file in the person's own editor, no dialog of
+    // ours.
+    EXPECT_EQ(greyed, " " + std::to_string(ID_FILE_IMAGE_DRAPE) + " " + std::to_string(ID_EDIT_ATTRIBUTE_FILE))
+        << "never offered";
+    EXPECT_GE(seen.size(), 60);
     for (const Cut &c : cut)
         ADD_FAILURE() << c.title.toStdString() << ": " << c.width << " px framed, the title needs " << c.needed;
+    EXPECT_TRUE(resizable.isEmpty()) << "resizable: " << resizable.join(QStringLiteral(" | ")).toStdString();
 }
 
 TEST(DesktopScreens, DialogsOpenWholeAtEverySize)

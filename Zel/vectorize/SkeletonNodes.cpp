@@ -128,96 +128,8 @@ template <class Pix> bool SkeletonNodes::Find(Pix pix, size_t pixelsPerPiece)
     ForEachPiece(pieces, 0, [&](int64_t piece) {
         const int y0 = static_cast<int>(area.top + piece * kRowsPerPiece);
         const int y1 = static_cast<int>(std::min<int64_t>(area.bottom, y0 + kRowsPerPiece - 1));
-        std::vector<Pixel> &mine = found[static_cast<size_t>(piece)];
         try {
-            // The cores of the piece's rows and the row either side, a bit
-            // for each pixel (in rows of 64-pixel words as Word reads
-            // them), three rows at a time: the junctions are the pixels
-            // with three or more neighbours near a core, which bit sums
-            // find 64 at a time, since most pixels of the skeleton with
-            // three neighbours are the corners of staircases and no part of
-            // any junction. Each row's cores are found as the rows move
-            // down, one row ahead of the junction pixels gathered, so that
-            // every row is read once; a bit for each word that holds a core
-            // tells the few words where junction pixels can lie.
-            const int c0 = std::max(area.top, y0 - 1), c1 = std::min(area.bottom, y1 + 1);
-            const int64_t summary = (words + 63) / 64;
-            std::vector<uint64_t> cores(static_cast<size_t>(3 * words)), hasCore(static_cast<size_t>(3 * summary));
-            auto coreRow = [&](int y) -> const uint64_t * {
-                return y < c0 || y > c1 ? nullptr : &cores[static_cast<size_t>(y % 3 * words)];
-            };
-            auto hasCoreRow = [&](int y) -> const uint64_t * {
-                return y < c0 || y > c1 ? nullptr : &hasCore[static_cast<size_t>(y % 3 * summary)];
-            };
-            RowWords<Pix> near(pix, words);
-            near.Start(c0);
-            for (int y = c0;; y++, near.Next()) {
-                if (y <= c1) {
-                    uint64_t *row = &cores[static_cast<size_t>(y % 3 * words)];
-                    uint64_t *has = &hasCore[static_cast<size_t>(y % 3 * summary)];
-                    std::fill(row, row + words, 0);
-                    std::fill(has, has + summary, 0);
-                    for (int64_t w = 0; w < words; w++) {
-                        const uint64_t centre = near.Centre(w, near.kLead);
-                        if (!centre)
-                            continue;
-                        const auto around = near.Neighbours(w, near.kLead);
-                        const uint64_t some = centre & near.ThreeOrMore(around);
-                        if (!some)
-                            continue;
-                        if ((row[w] = near.CoresAmong(around, some)))
-                            has[w >> 6] |= uint64_t{1} << (w & 63);
-                    }
-                }
-                // A core, and a pixel with three or more neighbours that
-                // touches a core, belong to a junction; each piece keeps
-                // its own in the scan's order.
-                const int j = y - 1;
-                if (j < y0)
-                    continue;
-                const uint64_t *coresNear[3] = {coreRow(j - 1), coreRow(j), coreRow(j + 1)};
-                const uint64_t *hasNear[3] = {hasCoreRow(j - 1), hasCoreRow(j), hasCoreRow(j + 1)};
-                auto anyNear = [&](int64_t k) {
-                    uint64_t a = 0;
-                    if (k >= 0 && k < summary)
-                        for (const uint64_t *h : hasNear)
-                            if (h)
-                                a |= h[k];
-                    return a;
-                };
-                for (int64_t k = 0; k < summary; k++) {
-                    // The words with a core, or beside one.
-                    const uint64_t here = anyNear(k);
-                    uint64_t wanted = here | here << 1 | here >> 1 | anyNear(k - 1) >> 63 | anyNear(k + 1) << 63;
-                    if (k + 1 == summary && words % 64)
-                        wanted &= (uint64_t{1} << (words % 64)) - 1;
-                    for (; wanted; wanted &= wanted - 1) {
-                        const int64_t w = k * 64 + __builtin_ctzll(wanted);
-                        // The cores and their neighbours among these 64 pixels.
-                        uint64_t reach = 0;
-                        for (const uint64_t *r : coresNear)
-                            if (r) {
-                                const uint64_t c = r[w], before = w > 0 ? r[w - 1] : 0,
-                                               after = w + 1 < words ? r[w + 1] : 0;
-                                reach |= c | c >> 1 | before << 63 | c << 1 | after >> 63;
-                            }
-                        const uint64_t centre = near.Centre(w, near.kBehind) & reach;
-                        if (!centre)
-                            continue;
-                        const auto around = near.Neighbours(w, near.kBehind);
-                        for (uint64_t more = centre & near.ThreeOrMore(around); more;) {
-                            const int i = __builtin_clzll(more);
-                            more &= ~(uint64_t{1} << (63 - i));
-                            const int x = static_cast<int>(area.left + w * 64 + i);
-                            const int runs =
-                                coresNear[1][w] >> (63 - i) & 1 ? kNeighbourhoods.coreRuns[around.Ring(i)] : 0;
-                            mine.push_back(Pixel{Key(x, j), std::max(runs, 1)});
-                        }
-                    }
-                }
-                if (j >= y1)
-                    break;
-            }
+            FindInRows(pix, words, y0, y1, found[static_cast<size_t>(piece)]);
         } catch (const std::bad_alloc &) {
             failed = true;
         }
@@ -226,23 +138,8 @@ template <class Pix> bool SkeletonNodes::Find(Pix pix, size_t pixelsPerPiece)
         return false;
     // Each junction pixel's runs (1 for no core), by its index.
     std::vector<unsigned char> runs;
-    try {
-        size_t kept = 0;
-        for (const std::vector<Pixel> &mine : found)
-            kept += mine.size();
-        // Junction pixels are indexed in 32 bits (a sheet of more than
-        // four thousand million of them is beyond any scan's memory
-        // anyway): refused as memory the run cannot have.
-        if (kept >= std::numeric_limits<uint32_t>::max())
-            throw std::bad_alloc();
-        runs.reserve(kept);
-        m_keys.reserve(kept);
-        m_node.resize(kept);
-    } catch (const std::bad_alloc &) {
-        m_keys = std::vector<uint64_t>();
-        m_node = std::vector<uint32_t>();
+    if (!MakeRoom(found, runs))
         return false;
-    }
     // Only now, all of them found on the whole skeleton, out of the image
     // (each piece clears its own rows).
     ForEachPiece(pieces, 0, [&](int64_t piece) {
@@ -267,6 +164,134 @@ template <class Pix> bool SkeletonNodes::Find(Pix pix, size_t pixelsPerPiece)
     return true;
 }
 
+// The cores of the piece's rows and the row either side, a bit for each
+// pixel (in rows of 64-pixel words as Word reads them), three rows at a
+// time: the junctions are the pixels with three or more neighbours near a
+// core, which bit sums find 64 at a time, since most pixels of the
+// skeleton with three neighbours are the corners of staircases and no part
+// of any junction. Each row's cores are found as the rows move down, one
+// row ahead of the junction pixels gathered, so that every row is read
+// once; a bit for each word that holds a core tells the few words where
+// junction pixels can lie.
+template <class Pix>
+void SkeletonNodes::FindInRows(const Pix &pix, int64_t words, int y0, int y1, std::vector<Pixel> &mine)
+{
+    const AreaBounds area = pix.area;
+    const int c0 = std::max(area.top, y0 - 1), c1 = std::min(area.bottom, y1 + 1);
+    const int64_t summary = (words + 63) / 64;
+    std::vector<uint64_t> cores(static_cast<size_t>(3 * words)), hasCore(static_cast<size_t>(3 * summary));
+    auto coreRow = [&](int y) -> const uint64_t * {
+        return y < c0 || y > c1 ? nullptr : &cores[static_cast<size_t>(y % 3 * words)];
+    };
+    auto hasCoreRow = [&](int y) -> const uint64_t * {
+        return y < c0 || y > c1 ? nullptr : &hasCore[static_cast<size_t>(y % 3 * summary)];
+    };
+    RowWords<Pix> near(pix, words);
+    near.Start(c0);
+    for (int y = c0;; y++, near.Next()) {
+        if (y <= c1)
+            MarkCores(near, words, &cores[static_cast<size_t>(y % 3 * words)],
+                      &hasCore[static_cast<size_t>(y % 3 * summary)]);
+        const int j = y - 1;
+        if (j < y0)
+            continue;
+        const uint64_t *const coresNear[3] = {coreRow(j - 1), coreRow(j), coreRow(j + 1)};
+        const uint64_t *const hasNear[3] = {hasCoreRow(j - 1), hasCoreRow(j), hasCoreRow(j + 1)};
+        GatherJunctions(near, area.left, words, j, coresNear, hasNear, mine);
+        if (j >= y1)
+            break;
+    }
+}
+
+template <class Pix>
+void SkeletonNodes::MarkCores(const RowWords<Pix> &near, int64_t words, uint64_t *row, uint64_t *has)
+{
+    const int64_t summary = (words + 63) / 64;
+    std::fill(row, row + words, 0);
+    std::fill(has, has + summary, 0);
+    for (int64_t w = 0; w < words; w++) {
+        const uint64_t centre = near.Centre(w, near.kLead);
+        if (!centre)
+            continue;
+        const auto around = near.Neighbours(w, near.kLead);
+        const uint64_t some = centre & near.ThreeOrMore(around);
+        if (!some)
+            continue;
+        if ((row[w] = near.CoresAmong(around, some)))
+            has[w >> 6] |= uint64_t{1} << (w & 63);
+    }
+}
+
+// A core, and a pixel with three or more neighbours that touches a core,
+// belong to a junction; each piece keeps its own in the scan's order.
+template <class Pix>
+void SkeletonNodes::GatherJunctions(const RowWords<Pix> &near, int left, int64_t words, int j,
+                                    const uint64_t *const coresNear[3], const uint64_t *const hasNear[3],
+                                    std::vector<Pixel> &mine)
+{
+    const int64_t summary = (words + 63) / 64;
+    auto anyNear = [&](int64_t k) {
+        uint64_t a = 0;
+        if (k >= 0 && k < summary)
+            for (int r = 0; r < 3; r++)
+                if (hasNear[r])
+                    a |= hasNear[r][k];
+        return a;
+    };
+    for (int64_t k = 0; k < summary; k++) {
+        // The words with a core, or beside one.
+        const uint64_t here = anyNear(k);
+        uint64_t wanted = here | here << 1 | here >> 1 | anyNear(k - 1) >> 63 | anyNear(k + 1) << 63;
+        if (k + 1 == summary && words % 64)
+            wanted &= (uint64_t{1} << (words % 64)) - 1;
+        for (; wanted; wanted &= wanted - 1) {
+            const int64_t w = k * 64 + __builtin_ctzll(wanted);
+            // The cores and their neighbours among these 64 pixels.
+            uint64_t reach = 0;
+            for (int r = 0; r < 3; r++)
+                if (const uint64_t *row = coresNear[r]) {
+                    const uint64_t c = row[w], before = w > 0 ? row[w - 1] : 0, after = w + 1 < words ? row[w + 1] : 0;
+                    reach |= c | c >> 1 | before << 63 | c << 1 | after >> 63;
+                }
+            const uint64_t centre = near.Centre(w, near.kBehind) & reach;
+            if (!centre)
+                continue;
+            const auto around = near.Neighbours(w, near.kBehind);
+            for (uint64_t more = centre & near.ThreeOrMore(around); more;) {
+                const int i = __builtin_clzll(more);
+                more &= ~(uint64_t{1} << (63 - i));
+                const int x = static_cast<int>(left + w * 64 + i);
+                const int runs = coresNear[1][w] >> (63 - i) & 1 ? kNeighbourhoods.coreRuns[around.Ring(i)] : 0;
+                mine.push_back(Pixel{Key(x, j), std::max(runs, 1)});
+            }
+        }
+    }
+}
+
+// Room for every junction pixel found; false (and nothing kept) when
+// memory ran out.
+bool SkeletonNodes::MakeRoom(const std::vector<std::vector<Pixel>> &found, std::vector<unsigned char> &runs)
+{
+    try {
+        size_t kept = 0;
+        for (const std::vector<Pixel> &mine : found)
+            kept += mine.size();
+        // Junction pixels are indexed in 32 bits (a sheet of more than
+        // four thousand million of them is beyond any scan's memory
+        // anyway): refused as memory the run cannot have.
+        if (kept >= std::numeric_limits<uint32_t>::max())
+            throw std::bad_alloc();
+        runs.reserve(kept);
+        m_keys.reserve(kept);
+        m_node.resize(kept);
+    } catch (const std::bad_alloc &) {
+        m_keys = std::vector<uint64_t>();
+        m_node = std::vector<uint32_t>();
+        return false;
+    }
+    return true;
+}
+
 void SkeletonNodes::IndexRows(const AreaBounds &area)
 {
     m_top = area.top;
@@ -281,20 +306,13 @@ void SkeletonNodes::IndexRows(const AreaBounds &area)
     m_rowStart.back() = static_cast<uint32_t>(i);
 }
 
-// The pixels with three or more neighbours that touch a core (see
-// Neighbourhoods) belong to its junction as well: the branches leave
-// from them.
-void SkeletonNodes::Group(const std::vector<unsigned char> &runs, size_t pixelsPerPiece)
-{
-    const size_t n = runs.size();
-    auto xOf = [&](size_t i) { return static_cast<int>(m_keys[i] & 0xFFFFFFFFu); };
-    auto yOf = [&](size_t i) { return static_cast<int>(m_keys[i] >> 32); };
-    // The arrays below, one element per junction pixel, are left unset
-    // by their allocation and filled on every core (ForEachInPieces), so
-    // that their pages are first touched there and not one by one here;
-    // the arrays of a step done with serve the next ones (a fresh page
-    // costs far more than the work on it). A node's sums and best pixel
-    // (below) take the place of its box once the nodes are joined.
+// The arrays of the grouping, one element per junction pixel, are left
+// unset by their allocation and filled on every core (ForEachInPieces), so
+// that their pages are first touched there and not one by one on one
+// thread; the arrays of a step done with serve the next ones (a fresh page
+// costs far more than the work on it). A node's sums and best pixel take
+// the place of its box once the nodes are joined.
+struct SkeletonNodes::Grouping {
     struct NodeSums {
         int32_t x, y, count;
         uint32_t best;
@@ -329,7 +347,78 @@ void SkeletonNodes::Group(const std::vector<unsigned char> &runs, size_t pixelsP
                                   std::max(p.bottom, q.bottom)};
         }
     };
+    struct Bridge {
+        size_t at; // the pixel whose link made it
+        std::pair<POINT, POINT> ends;
+    };
+
+    Grouping(SkeletonNodes &nodes, const std::vector<unsigned char> &runs)
+        : keys(nodes.m_keys), owner(nodes.m_node), runs(runs), n(runs.size())
+    {
+    }
+
+    int xOf(size_t i) const { return static_cast<int>(keys[i] & 0xFFFFFFFFu); }
+    int yOf(size_t i) const { return static_cast<int>(keys[i] >> 32); }
+
+    void StartSets();
+    void FindEarlierNeighbours(const SkeletonNodes &nodes);
+    void SharePieces(size_t pixelsPerPiece);
+    void JoinClumps();
+    void GroupPieces(std::vector<std::pair<POINT, POINT>> &into);
+
+    // The clump of pixel i, once the clumps' sets are only read (the
+    // pieces look up the same clumps at once).
+    uint32_t ClumpOf(size_t i) const
+    {
+        uint32_t r = static_cast<uint32_t>(i);
+        while (clump.parent[r] != r)
+            r = clump.parent[r];
+        return r;
+    }
+    bool Compact(size_t i) const
+    {
+        const RECT &b = clump.cell[ClumpOf(i)].box;
+        return b.right - b.left <= 2 && b.bottom - b.top <= 2;
+    }
+    bool Core(size_t i) const { return runs[i] >= 2; }
+    int64_t OffCentre(size_t i) const
+    {
+        const NodeSums &s = node.cell[owner[i]].sums;
+        const int64_t dx = static_cast<int64_t>(xOf(i) - xOf(owner[i])) * s.count - s.x,
+                      dy = static_cast<int64_t>(yOf(i) - yOf(owner[i])) * s.count - s.y;
+        return dx * dx + dy * dy;
+    }
+    uint32_t &Best(size_t root) { return node.cell[root].sums.best; }
+
+    // Groups the pixels (whole clumps, in the scan's order), one step after
+    // the other over all of them, as the one pass over every pixel would.
+    void GroupPixels(const std::vector<uint32_t> &pixels, std::vector<Bridge> &bridges)
+    {
+        JoinCores(pixels);
+        JoinOthersToCores(pixels);
+        ChooseBestPixels(pixels);
+        BridgeNodes(pixels, bridges);
+    }
+    void JoinCores(const std::vector<uint32_t> &pixels);
+    void JoinOthersToCores(const std::vector<uint32_t> &pixels);
+    void ChooseBestPixels(const std::vector<uint32_t> &pixels);
+    void BridgeNodes(const std::vector<uint32_t> &pixels, std::vector<Bridge> &bridges);
+
+    const std::vector<uint64_t> &keys;
+    std::vector<uint32_t> &owner; // the node of each pixel, then its node's pixel
+    const std::vector<unsigned char> &runs;
+    const size_t n;
     Sets clump, node;
+    // Each pixel's neighbours met before it in the scan (NW, N, NE, W), -1
+    // for none.
+    std::unique_ptr<std::array<int32_t, 4>[]> earlier;
+    std::vector<size_t> pieceStart;
+    int64_t pieces = 0;
+    std::vector<char> spread; // by a clump's root: the clump reaches over pieces
+};
+
+void SkeletonNodes::Grouping::StartSets()
+{
     clump.parent.reset(new uint32_t[n]);
     clump.cell.reset(new Cell[n]);
     node.parent.reset(new uint32_t[n]);
@@ -339,45 +428,55 @@ void SkeletonNodes::Group(const std::vector<unsigned char> &runs, size_t pixelsP
         clump.parent[i] = node.parent[i] = static_cast<uint32_t>(i);
         clump.cell[i].box = node.cell[i].box = RECT{xOf(i), yOf(i), xOf(i), yOf(i)};
     });
-    // Each pixel's neighbours met before it in the scan (NW, N, NE, W),
-    // looked up once (-1 for none), in the row above through the rows'
-    // index, on every core.
+}
+
+// Each pixel's earlier neighbours are looked up once, in the row above
+// through the rows' index, on every core.
+void SkeletonNodes::Grouping::FindEarlierNeighbours(const SkeletonNodes &nodes)
+{
     const POINT before[] = {POINT{-1, -1}, POINT{0, -1}, POINT{1, -1}, POINT{-1, 0}};
-    std::unique_ptr<std::array<int32_t, 4>[]> earlier(new std::array<int32_t, 4>[n]);
+    earlier.reset(new std::array<int32_t, 4>[n]);
     ForEachRange(static_cast<int64_t>(n), 4096, 0, [&](int64_t from, int64_t to) {
         for (size_t i = static_cast<size_t>(from); i < static_cast<size_t>(to); i++) {
             std::array<int32_t, 4> &e = earlier[i];
             e.fill(-1);
             const int x = xOf(i), y = yOf(i);
-            if (y > 0 && RowHasAny(y - 1)) {
-                const size_t r = static_cast<size_t>(y - 1 - m_top);
-                const auto last = m_keys.begin() + m_rowStart[r + 1];
-                for (auto it = std::lower_bound(m_keys.begin() + m_rowStart[r], last, Key(std::max(x - 1, 0), y - 1));
+            if (y > 0 && nodes.RowHasAny(y - 1)) {
+                const size_t r = static_cast<size_t>(y - 1 - nodes.m_top);
+                const auto last = keys.begin() + nodes.m_rowStart[r + 1];
+                for (auto it = std::lower_bound(keys.begin() + nodes.m_rowStart[r], last, Key(std::max(x - 1, 0), y - 1));
                      it != last && *it <= Key(x + 1, y - 1); ++it)
                     for (int k = 0; k < 3; k++)
                         if (*it == Key(x + before[k].x, y + before[k].y))
-                            e[static_cast<size_t>(k)] = static_cast<int32_t>(it - m_keys.begin());
+                            e[static_cast<size_t>(k)] = static_cast<int32_t>(it - keys.begin());
             }
             // The pixel to the west is the one before in the scan, when it is one.
-            if (i > 0 && m_keys[i - 1] + 1 == m_keys[i] && x > 0)
+            if (i > 0 && keys[i - 1] + 1 == keys[i] && x > 0)
                 e[3] = static_cast<int32_t>(i - 1);
         }
     });
-    // The clumps, the nodes and the bridges of one clump depend on that
-    // clump alone, each step taking its pixels in the scan's order. So the
-    // pixels are shared out in pieces of whole rows: each piece joins its
-    // pixels into clumps, leaving the links to the row above it for later;
-    // those are made here, and their clumps (which reach over pieces) are
-    // grouped here after the pieces have grouped the clumps that lie wholly
-    // inside them, on every core. The bridges are put in the scan's order.
-    std::vector<size_t> pieceStart{0};
+}
+
+// The clumps, the nodes and the bridges of one clump depend on that clump
+// alone, each step taking its pixels in the scan's order. So the pixels
+// are shared out in pieces of whole rows.
+void SkeletonNodes::Grouping::SharePieces(size_t pixelsPerPiece)
+{
+    pieceStart.assign(1, 0);
     while (pieceStart.back() < n) {
         size_t end = std::min(n, pieceStart.back() + std::max<size_t>(pixelsPerPiece, 1));
         while (end < n && yOf(end) == yOf(end - 1))
             end++;
         pieceStart.push_back(end);
     }
-    const int64_t pieces = static_cast<int64_t>(pieceStart.size()) - 1;
+    pieces = static_cast<int64_t>(pieceStart.size()) - 1;
+}
+
+// Each piece joins its pixels into clumps, leaving the links to the row
+// above it for later; those are made here, and the clumps they join are
+// marked as reaching over pieces.
+void SkeletonNodes::Grouping::JoinClumps()
+{
     std::vector<std::vector<std::pair<uint32_t, uint32_t>>> across(static_cast<size_t>(pieces));
     ForEachPiece(pieces, 0, [&](int64_t piece) {
         const size_t first = pieceStart[static_cast<size_t>(piece)], end = pieceStart[static_cast<size_t>(piece) + 1];
@@ -394,130 +493,128 @@ void SkeletonNodes::Group(const std::vector<unsigned char> &runs, size_t pixelsP
     for (const std::vector<std::pair<uint32_t, uint32_t>> &links : across)
         for (const std::pair<uint32_t, uint32_t> &l : links)
             clump.Join(clump.Root(l.first), clump.Root(l.second));
-    // The clumps over pieces, by their roots; from here on the clumps'
-    // sets are only read (the pieces look up the same clumps at once).
-    std::vector<char> spread(n, 0);
+    // From here on the clumps' sets are only read.
+    spread.assign(n, 0);
     for (const std::vector<std::pair<uint32_t, uint32_t>> &links : across)
         for (const std::pair<uint32_t, uint32_t> &l : links)
             spread[clump.Root(l.first)] = 1;
-    across = {};
-    auto clumpOf = [&](size_t i) {
-        uint32_t r = static_cast<uint32_t>(i);
-        while (clump.parent[r] != r)
-            r = clump.parent[r];
-        return r;
-    };
-    auto compact = [&](size_t i) {
-        const RECT &b = clump.cell[clumpOf(i)].box;
-        return b.right - b.left <= 2 && b.bottom - b.top <= 2;
-    };
-    auto core = [&](size_t i) { return runs[i] >= 2; };
-    std::vector<uint32_t> &owner = m_node;
-    Cell *const sums = node.cell.get();
-    auto offCentre = [&](size_t i) {
-        const NodeSums &s = sums[owner[i]].sums;
-        const int64_t dx = static_cast<int64_t>(xOf(i) - xOf(owner[i])) * s.count - s.x,
-                      dy = static_cast<int64_t>(yOf(i) - yOf(owner[i])) * s.count - s.y;
-        return dx * dx + dy * dy;
-    };
-    auto best = [&](size_t root) -> uint32_t & { return sums[root].sums.best; };
-    struct Bridge {
-        size_t at; // the pixel whose link made it
-        std::pair<POINT, POINT> ends;
-    };
-    // Groups the pixels (whole clumps, in the scan's order), one step after
-    // the other over all of them, as the one pass over every pixel would.
-    auto group = [&](const std::vector<uint32_t> &pixels, std::vector<Bridge> &bridges) {
-        for (const size_t i : pixels)
-            for (const int32_t j : earlier[i]) {
-                if (j < 0)
-                    continue;
-                const uint32_t a = node.Root(static_cast<uint32_t>(i)), b = node.Root(static_cast<uint32_t>(j));
-                if (compact(i) || (core(i) && core(static_cast<size_t>(j)) && node.Fits(a, b)))
-                    node.Join(a, b);
-            }
-        // The row below is walked along with the scan as the row above was.
-        size_t below = 0;
-        for (const size_t i : pixels) {
-            if (compact(i) || core(i))
+}
+
+// A clump's cores join while their node still fits in 3 x 3 pixels; a
+// compact clump is one node.
+void SkeletonNodes::Grouping::JoinCores(const std::vector<uint32_t> &pixels)
+{
+    for (const size_t i : pixels)
+        for (const int32_t j : earlier[i]) {
+            if (j < 0)
                 continue;
-            const int x = xOf(i), y = yOf(i);
-            // The neighbours in the order of the steps.
-            int64_t around[8] = {earlier[i][1], earlier[i][3], -1, -1, earlier[i][0], earlier[i][2], -1, -1};
-            if (i + 1 < n && m_keys[i + 1] == Key(x + 1, y))
-                around[2] = static_cast<int64_t>(i) + 1;
-            const uint64_t last = Key(x + 1, y + 1);
-            for (below = std::max(below, i + 1); below < n && m_keys[below] < Key(std::max(x - 1, 0), y + 1);)
-                below++;
-            for (size_t j = below; j < n && m_keys[j] <= last; j++)
-                for (int k = 3; k < 8; k++)
-                    if (kStepDy[k] == 1 && m_keys[j] == Key(x + kStepDx[k], y + 1))
-                        around[k] = static_cast<int64_t>(j);
-            for (int k = 0; k < 8; k++) {
-                const int64_t j = around[k];
-                if (j >= 0 && core(static_cast<size_t>(j))) {
-                    node.Join(node.Root(static_cast<uint32_t>(i)), node.Root(static_cast<uint32_t>(j)));
-                    break;
-                }
+            const uint32_t a = node.Root(static_cast<uint32_t>(i)), b = node.Root(static_cast<uint32_t>(j));
+            if (Compact(i) || (Core(i) && Core(static_cast<size_t>(j)) && node.Fits(a, b)))
+                node.Join(a, b);
+        }
+}
+
+// Every other pixel of a large clump joins the node of the first core it
+// touches, in the order of the steps.
+void SkeletonNodes::Grouping::JoinOthersToCores(const std::vector<uint32_t> &pixels)
+{
+    // The row below is walked along with the scan as the row above was.
+    size_t below = 0;
+    for (const size_t i : pixels) {
+        if (Compact(i) || Core(i))
+            continue;
+        const int x = xOf(i), y = yOf(i);
+        // The neighbours in the order of the steps.
+        int64_t around[8] = {earlier[i][1], earlier[i][3], -1, -1, earlier[i][0], earlier[i][2], -1, -1};
+        if (i + 1 < n && keys[i + 1] == Key(x + 1, y))
+            around[2] = static_cast<int64_t>(i) + 1;
+        const uint64_t last = Key(x + 1, y + 1);
+        for (below = std::max(below, i + 1); below < n && keys[below] < Key(std::max(x - 1, 0), y + 1);)
+            below++;
+        for (size_t j = below; j < n && keys[j] <= last; j++)
+            for (int k = 3; k < 8; k++)
+                if (kStepDy[k] == 1 && keys[j] == Key(x + kStepDx[k], y + 1))
+                    around[k] = static_cast<int64_t>(j);
+        for (int k = 0; k < 8; k++) {
+            const int64_t j = around[k];
+            if (j >= 0 && Core(static_cast<size_t>(j))) {
+                node.Join(node.Root(static_cast<uint32_t>(i)), node.Root(static_cast<uint32_t>(j)));
+                break;
             }
         }
-        // Each node's centre, then its best pixel; a node's root is its
-        // first pixel, so its sums sit there. The sums are of the offsets
-        // from the root and the distances are compared as whole numbers
-        // (each scaled by the node's count): the choice between pixels at
-        // the same distance then falls to the scan's order wherever the
-        // node lies on the sheet, not to the rounding of its position. A
-        // node spans at most 5 x 5 pixels (cores within 3 x 3, the other
-        // pixels touching them), so the products stay far inside 64 bits.
-        for (const size_t i : pixels)
-            owner[i] = node.Root(static_cast<uint32_t>(i));
-        for (const size_t i : pixels)
-            sums[i].sums = NodeSums{0, 0, 0, static_cast<uint32_t>(i)};
-        for (const size_t i : pixels) {
-            NodeSums &s = sums[owner[i]].sums;
-            s.x += xOf(i) - xOf(owner[i]);
-            s.y += yOf(i) - yOf(owner[i]);
-            s.count++;
-        }
-        for (const size_t i : pixels) {
-            uint32_t &b = best(owner[i]);
-            if (runs[i] > runs[b] || (runs[i] == runs[b] && offCentre(i) < offCentre(b)))
-                b = static_cast<uint32_t>(i);
-        }
-        // Bridges between the nodes of a clump, where their pixels touch
-        // (the nodes' sets are done with: the links take their places).
-        Sets &linked = node;
-        for (const size_t i : pixels)
-            linked.parent[i] = static_cast<uint32_t>(i);
-        for (const size_t i : pixels) {
-            if (compact(i))
+    }
+}
+
+// Each node's centre, then its best pixel; a node's root is its first
+// pixel, so its sums sit there. The sums are of the offsets from the root
+// and the distances are compared as whole numbers (each scaled by the
+// node's count): the choice between pixels at the same distance then falls
+// to the scan's order wherever the node lies on the sheet, not to the
+// rounding of its position. A node spans at most 5 x 5 pixels (cores within
+// 3 x 3, the other pixels touching them), so the products stay far inside
+// 64 bits.
+void SkeletonNodes::Grouping::ChooseBestPixels(const std::vector<uint32_t> &pixels)
+{
+    for (const size_t i : pixels)
+        owner[i] = node.Root(static_cast<uint32_t>(i));
+    for (const size_t i : pixels)
+        node.cell[i].sums = NodeSums{0, 0, 0, static_cast<uint32_t>(i)};
+    for (const size_t i : pixels) {
+        NodeSums &s = node.cell[owner[i]].sums;
+        s.x += xOf(i) - xOf(owner[i]);
+        s.y += yOf(i) - yOf(owner[i]);
+        s.count++;
+    }
+    for (const size_t i : pixels) {
+        uint32_t &b = Best(owner[i]);
+        if (runs[i] > runs[b] || (runs[i] == runs[b] && OffCentre(i) < OffCentre(b)))
+            b = static_cast<uint32_t>(i);
+    }
+}
+
+// Bridges between the nodes of a clump, where their pixels touch (the
+// nodes' sets are done with: the links take their places), a spanning
+// tree in the scan's order.
+void SkeletonNodes::Grouping::BridgeNodes(const std::vector<uint32_t> &pixels, std::vector<Bridge> &bridges)
+{
+    Sets &linked = node;
+    for (const size_t i : pixels)
+        linked.parent[i] = static_cast<uint32_t>(i);
+    for (const size_t i : pixels) {
+        if (Compact(i))
+            continue;
+        for (const int32_t j : earlier[i]) {
+            if (j < 0)
                 continue;
-            for (const int32_t j : earlier[i]) {
-                if (j < 0)
-                    continue;
-                const uint32_t a = linked.Root(owner[i]), b = linked.Root(owner[static_cast<size_t>(j)]);
-                if (a == b)
-                    continue;
-                linked.parent[std::max(a, b)] = std::min(a, b);
-                const size_t from = best(owner[static_cast<size_t>(j)]), to = best(owner[i]);
-                bridges.push_back(Bridge{i, std::make_pair(POINT{xOf(from), yOf(from)}, POINT{xOf(to), yOf(to)})});
-            }
+            const uint32_t a = linked.Root(owner[i]), b = linked.Root(owner[static_cast<size_t>(j)]);
+            if (a == b)
+                continue;
+            linked.parent[std::max(a, b)] = std::min(a, b);
+            const size_t from = Best(owner[static_cast<size_t>(j)]), to = Best(owner[i]);
+            bridges.push_back(Bridge{i, std::make_pair(POINT{xOf(from), yOf(from)}, POINT{xOf(to), yOf(to)})});
         }
-    };
+    }
+}
+
+// The pieces group the clumps that lie wholly inside them, on every core;
+// then the clumps over pieces are grouped here. The bridges are put in the
+// scan's order.
+void SkeletonNodes::Grouping::GroupPieces(std::vector<std::pair<POINT, POINT>> &into)
+{
     std::vector<std::vector<Bridge>> bridges(static_cast<size_t>(pieces) + 1);
     std::vector<std::vector<uint32_t>> spreadPixels(static_cast<size_t>(pieces));
     ForEachPiece(pieces, 0, [&](int64_t piece) {
         std::vector<uint32_t> local;
         std::vector<uint32_t> &elsewhere = spreadPixels[static_cast<size_t>(piece)];
         for (size_t i = pieceStart[static_cast<size_t>(piece)]; i < pieceStart[static_cast<size_t>(piece) + 1]; i++)
-            (spread[clumpOf(i)] ? elsewhere : local).push_back(static_cast<uint32_t>(i));
-        group(local, bridges[static_cast<size_t>(piece)]);
+            (spread[ClumpOf(i)] ? elsewhere : local).push_back(static_cast<uint32_t>(i));
+        GroupPixels(local, bridges[static_cast<size_t>(piece)]);
     });
     std::vector<uint32_t> overPieces;
     for (const std::vector<uint32_t> &some : spreadPixels)
         overPieces.insert(overPieces.end(), some.begin(), some.end());
     spreadPixels = {};
-    group(overPieces, bridges.back());
+    GroupPixels(overPieces, bridges.back());
     // The pieces' bridges are in the scan's order, and so are those of the
     // clumps over pieces: merged by the pixels that made them.
     std::vector<Bridge> &spreadBridges = bridges.back();
@@ -525,13 +622,27 @@ void SkeletonNodes::Group(const std::vector<unsigned char> &runs, size_t pixelsP
     for (int64_t piece = 0; piece < pieces; piece++)
         for (const Bridge &b : bridges[static_cast<size_t>(piece)]) {
             for (; next < spreadBridges.size() && spreadBridges[next].at < b.at; next++)
-                m_bridges.push_back(spreadBridges[next].ends);
-            m_bridges.push_back(b.ends);
+                into.push_back(spreadBridges[next].ends);
+            into.push_back(b.ends);
         }
     for (; next < spreadBridges.size(); next++)
-        m_bridges.push_back(spreadBridges[next].ends);
-    ForEachInPieces(static_cast<int64_t>(n), kIndicesPerPiece, 0,
-                    [&](int64_t i) { m_node[static_cast<size_t>(i)] = best(owner[static_cast<size_t>(i)]); });
+        into.push_back(spreadBridges[next].ends);
+}
+
+// The pixels with three or more neighbours that touch a core (see
+// Neighbourhoods) belong to its junction as well: the branches leave
+// from them.
+void SkeletonNodes::Group(const std::vector<unsigned char> &runs, size_t pixelsPerPiece)
+{
+    Grouping grouping(*this, runs);
+    grouping.StartSets();
+    grouping.FindEarlierNeighbours(*this);
+    grouping.SharePieces(pixelsPerPiece);
+    grouping.JoinClumps();
+    grouping.GroupPieces(m_bridges);
+    ForEachInPieces(static_cast<int64_t>(runs.size()), kIndicesPerPiece, 0, [&](int64_t i) {
+        m_node[static_cast<size_t>(i)] = grouping.Best(grouping.owner[static_cast<size_t>(i)]);
+    });
 }
 
 template bool SkeletonNodes::Find<Bytes8>(Bytes8 pix, size_t pixelsPerPiece);

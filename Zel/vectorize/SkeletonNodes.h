@@ -101,6 +101,20 @@ private:
     // scan's order), so that no branch runs far across the clump to its
     // node and the clump still holds together.
     void Group(const std::vector<unsigned char> &runs, size_t pixelsPerPiece);
+    struct Grouping;
+
+    // The steps of Find: the junction pixels of the rows y0 to y1 in the
+    // scan's order (std::bad_alloc when memory runs out), the cores of a
+    // row found as the rows move down, the junction pixels of the row
+    // behind gathered; then room for all that were found.
+    template <class Pix> static void FindInRows(const Pix &pix, int64_t words, int y0, int y1, std::vector<Pixel> &mine);
+    template <class Pix>
+    static void MarkCores(const RowWords<Pix> &near, int64_t words, uint64_t *row, uint64_t *has);
+    template <class Pix>
+    static void GatherJunctions(const RowWords<Pix> &near, int left, int64_t words, int j,
+                                const uint64_t *const coresNear[3], const uint64_t *const hasNear[3],
+                                std::vector<Pixel> &mine);
+    bool MakeRoom(const std::vector<std::vector<Pixel>> &found, std::vector<unsigned char> &runs);
 
 public:
     // The lines between the nodes of large clumps.

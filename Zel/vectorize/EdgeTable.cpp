@@ -150,20 +150,158 @@ void CEdgeTable::AddChains(CChainList *list)
     }
 }
 
+class CEdgeTable::RowFill {
+public:
+    RowFill(CRasterImage &image, Fill fill, int value, unsigned char *buffer)
+        : m_image(image), m_fill(fill), m_value(value), m_buffer(buffer), m_width(image.width),
+          m_bilevel(image.bitsPerSample == 1), m_rowBytes(image.GetRowBytes()), m_planeBytes(m_rowBytes * image.height),
+          m_planes(fill == Fill::FillOutside ? image.planes : 1),
+          // The inside fill of a 1-bit row changes nothing outside its
+          // spans, so only their extent is touched: the tracer fills one
+          // small outline at a time on a large image.
+          m_spansOnly(fill == Fill::FillInside && m_bilevel)
+    {
+        // White, for the crop by ROI.
+        int white = image.kind == RI_KIND_WHITE_IS_ZERO ? 0 : 255;
+        if (!m_bilevel && image.kind == RI_KIND_PALETTE)
+            white = image.NearestPaletteIndex(255, 255, 255);
+        m_whiteByte = static_cast<unsigned char>(white);
+        if (fill == Fill::FillOutside) {
+            m_progress.reset(new CZelProgress);
+            m_progress->SetRange(0, image.height / 20);
+        }
+        if (m_spansOnly)
+            std::memset(m_buffer, 1, static_cast<size_t>(m_width));
+    }
+
+    Fill Kind() const { return m_fill; }
+    void StepProgress(int y)
+    {
+        if (m_progress && y % 20 == 0)
+            m_progress->StepIt();
+    }
+    void OutsideRow(int y)
+    {
+        switch (m_fill) {
+        case Fill::ClearOutside:
+            std::memset(m_image.pixels + y * m_rowBytes, 0, static_cast<size_t>(m_rowBytes));
+            break;
+        case Fill::FillOutside:
+            for (int p = 0; p < m_planes; p++)
+                std::memset(m_image.pixels + p * m_planeBytes + y * m_rowBytes, m_whiteByte,
+                            static_cast<size_t>(m_rowBytes));
+            break;
+        case Fill::FillInside:
+            break;
+        }
+    }
+    void Row(int y, const std::vector<ActiveEdge> &active)
+    {
+        if (active.empty())
+            OutsideRow(y);
+        else if (m_spansOnly)
+            SpansOnly(y, active);
+        else
+            SpanRow(y, active);
+    }
+
+private:
+    unsigned char Inside() const { return m_fill == Fill::FillInside ? static_cast<unsigned char>(m_value) : 1; }
+    unsigned char Outside() const { return m_fill == Fill::FillInside ? 1 : 0; }
+
+    // The spans between pairs of active edges (an unpaired last edge is
+    // ignored), only where they lie.
+    void SpansOnly(int y, const std::vector<ActiveEdge> &active)
+    {
+        int lo = m_width, hi = -1;
+        for (size_t i = 0; i + 1 < active.size(); i += 2) {
+            const int from = std::max(0, TruncToInt(active[i].x));
+            const int to = std::min(m_width - 1, TruncToInt(active[i + 1].x));
+            if (from <= to) {
+                std::memset(m_buffer + from, Inside(), static_cast<size_t>(to - from + 1));
+                lo = std::min(lo, from);
+                hi = std::max(hi, to);
+            }
+        }
+        if (lo <= hi) {
+            AndPackedRange(m_image.pixels + y * m_rowBytes, m_buffer, lo, hi);
+            std::memset(m_buffer + lo, Outside(), static_cast<size_t>(hi - lo + 1)); // ready for the next row
+        }
+    }
+
+    // The spans between pairs of active edges over the whole row.
+    void SpanRow(int y, const std::vector<ActiveEdge> &active)
+    {
+        std::memset(m_buffer, Outside(), static_cast<size_t>(m_width));
+        for (size_t i = 0; i + 1 < active.size(); i += 2) {
+            const int from = std::max(0, TruncToInt(active[i].x));
+            const int to = std::min(m_width - 1, TruncToInt(active[i + 1].x));
+            if (from <= to)
+                std::memset(m_buffer + from, Inside(), static_cast<size_t>(to - from + 1));
+        }
+        unsigned char *row = m_image.pixels + y * m_rowBytes;
+        switch (m_fill) {
+        case Fill::ClearOutside:
+        case Fill::FillInside:
+            if (m_bilevel) {
+                AndPacked(row, m_buffer, m_width);
+            } else {
+                for (int x = 0; x < m_width; x++)
+                    row[x] &= m_buffer[x];
+            }
+            break;
+        case Fill::FillOutside:
+            if (m_bilevel) {
+                if (m_whiteByte)
+                    SetWhereZero(row, m_buffer, m_width);
+                else
+                    AndPacked(row, m_buffer, m_width);
+            } else {
+                for (int p = 0; p < m_planes; p++) {
+                    unsigned char *r = m_image.pixels + p * m_planeBytes + y * m_rowBytes;
+                    for (int x = 0; x < m_width; x++)
+                        if (!m_buffer[x])
+                            r[x] = m_whiteByte;
+                }
+            }
+            break;
+        }
+    }
+
+    CRasterImage &m_image;
+    const Fill m_fill;
+    const int m_value;
+    unsigned char *const m_buffer;
+    const int m_width;
+    const bool m_bilevel;
+    const int64_t m_rowBytes, m_planeBytes;
+    const int m_planes;
+    const bool m_spansOnly;
+    unsigned char m_whiteByte = 0;
+    std::unique_ptr<CZelProgress> m_progress;
+};
+
+// Stable exchange sort by x: the list is nearly in order from one row to the next.
+void CEdgeTable::SortByX(std::vector<ActiveEdge> &active)
+{
+    for (size_t i = 1; i < active.size(); i++) {
+        const ActiveEdge e = active[i];
+        size_t j = i;
+        while (j > 0 && active[j - 1].x > e.x) {
+            active[j] = active[j - 1];
+            j--;
+        }
+        active[j] = e;
+    }
+}
+
 BOOL CEdgeTable::Scan(CRasterImage *image, Fill fill, int value)
 {
     if (!image || !image->pixels || image->width <= 0 || image->height <= 0 || image->planes < 1 ||
         (image->bitsPerSample != 1 && image->bitsPerSample != 8))
         return FALSE;
-    const int width = image->width;
-    const int height = image->height;
-    const bool bilevel = image->bitsPerSample == 1;
-    const int64_t rowBytes = image->GetRowBytes();
-    const int64_t planeBytes = rowBytes * height;
-    const int planes = fill == Fill::FillOutside ? image->planes : 1;
-
     HGLOBAL hBuffer = nullptr;
-    unsigned char *buffer = static_cast<unsigned char *>(GlobalAllocLocked(GMEM_MOVEABLE, width, &hBuffer));
+    unsigned char *buffer = static_cast<unsigned char *>(GlobalAllocLocked(GMEM_MOVEABLE, image->width, &hBuffer));
     if (!buffer)
         return FALSE;
     // Every edge may be active at once; reserving now means no allocation
@@ -176,169 +314,60 @@ BOOL CEdgeTable::Scan(CRasterImage *image, Fill fill, int value)
         GlobalRelease(hBuffer);
         return FALSE;
     }
-
-    // White, for the crop by ROI.
-    int white = image->kind == RI_KIND_WHITE_IS_ZERO ? 0 : 255;
-    if (!bilevel && image->kind == RI_KIND_PALETTE)
-        white = image->NearestPaletteIndex(255, 255, 255);
-    const unsigned char whiteByte = static_cast<unsigned char>(white);
-
-    std::unique_ptr<CZelProgress> progress;
-    if (fill == Fill::FillOutside) {
-        progress.reset(new CZelProgress);
-        progress->SetRange(0, height / 20);
-    }
-    auto stepProgress = [&](int y) {
-        if (progress && y % 20 == 0)
-            progress->StepIt();
-    };
-
-    auto outsideRow = [&](int y) {
-        switch (fill) {
-        case Fill::ClearOutside:
-            std::memset(image->pixels + y * rowBytes, 0, static_cast<size_t>(rowBytes));
-            break;
-        case Fill::FillOutside:
-            for (int p = 0; p < planes; p++)
-                std::memset(image->pixels + p * planeBytes + y * rowBytes, whiteByte, static_cast<size_t>(rowBytes));
-            break;
-        case Fill::FillInside:
-            break;
-        }
-    };
-
-    // The inside fill of a 1-bit row changes nothing outside its spans, so
-    // only their extent is touched: the tracer fills one small outline at a
-    // time on a large image.
-    const bool spansOnly = fill == Fill::FillInside && bilevel;
-
-    // The spans between pairs of active edges (an unpaired last edge is ignored).
-    auto spanRow = [&](int y) {
-        const unsigned char inside = fill == Fill::FillInside ? static_cast<unsigned char>(value) : 1;
-        const unsigned char outside = fill == Fill::FillInside ? 1 : 0;
-        if (spansOnly) {
-            int lo = width, hi = -1;
-            for (size_t i = 0; i + 1 < active.size(); i += 2) {
-                const int from = std::max(0, TruncToInt(active[i].x));
-                const int to = std::min(width - 1, TruncToInt(active[i + 1].x));
-                if (from <= to) {
-                    std::memset(buffer + from, inside, static_cast<size_t>(to - from + 1));
-                    lo = std::min(lo, from);
-                    hi = std::max(hi, to);
-                }
-            }
-            if (lo <= hi) {
-                AndPackedRange(image->pixels + y * rowBytes, buffer, lo, hi);
-                std::memset(buffer + lo, outside, static_cast<size_t>(hi - lo + 1)); // ready for the next row
-            }
-            return;
-        }
-        std::memset(buffer, outside, static_cast<size_t>(width));
-        for (size_t i = 0; i + 1 < active.size(); i += 2) {
-            const int from = std::max(0, TruncToInt(active[i].x));
-            const int to = std::min(width - 1, TruncToInt(active[i + 1].x));
-            if (from <= to)
-                std::memset(buffer + from, inside, static_cast<size_t>(to - from + 1));
-        }
-        unsigned char *row = image->pixels + y * rowBytes;
-        switch (fill) {
-        case Fill::ClearOutside:
-        case Fill::FillInside:
-            if (bilevel) {
-                AndPacked(row, buffer, width);
-            } else {
-                for (int x = 0; x < width; x++)
-                    row[x] &= buffer[x];
-            }
-            break;
-        case Fill::FillOutside:
-            if (bilevel) {
-                if (whiteByte)
-                    SetWhereZero(row, buffer, width);
-                else
-                    AndPacked(row, buffer, width);
-            } else {
-                for (int p = 0; p < planes; p++) {
-                    unsigned char *r = image->pixels + p * planeBytes + y * rowBytes;
-                    for (int x = 0; x < width; x++)
-                        if (!buffer[x])
-                            r[x] = whiteByte;
-                }
-            }
-            break;
-        }
-    };
-
-    // Stable exchange sort by x: the list is nearly in order from one row to the next.
-    auto sortActive = [&]() {
-        for (size_t i = 1; i < active.size(); i++) {
-            const ActiveEdge e = active[i];
-            size_t j = i;
-            while (j > 0 && active[j - 1].x > e.x) {
-                active[j] = active[j - 1];
-                j--;
-            }
-            active[j] = e;
-        }
-    };
-
-    if (spansOnly)
-        std::memset(buffer, 1, static_cast<size_t>(width));
-
+    RowFill rows(*image, fill, value, buffer);
     BOOL ok = TRUE;
     try {
-        int y = 0;
-        if (fill == Fill::FillInside) {
-            // Rows without spans are left alone: go straight to the first edge.
-            y = m_firstLine < height ? m_firstLine : height;
-        }
-        for (; y < height && BucketEmpty(y); y++) {
-            outsideRow(y);
-            stepProgress(y);
-        }
-        if (y < height) {
-            const int first = y;
-            const int last = std::min(m_lastLine, height - 1);
-            for (y = first; y < last; y++) {
-                if (!BucketEmpty(y)) {
-                    entering.clear();
-                    for (int e = m_buckets[static_cast<size_t>(y)]; e >= 0; e = m_edges[static_cast<size_t>(e)].next) {
-                        const Edge &edge = m_edges[static_cast<size_t>(e)];
-                        entering.push_back(ActiveEdge{edge.endLine, edge.x, edge.dxPerLine});
-                    }
-                    active.insert(active.begin(), entering.begin(), entering.end());
-                }
-                active.erase(std::remove_if(active.begin(), active.end(),
-                                            [y](const ActiveEdge &e) { return e.endLine == y; }),
-                             active.end());
-                sortActive();
-                if (active.empty())
-                    outsideRow(y);
-                else
-                    spanRow(y);
-                for (ActiveEdge &e : active)
-                    e.x += e.dxPerLine;
-                stepProgress(y);
-            }
-            // The table's last line still counts the edges that end on it.
-            sortActive();
-            if (active.empty())
-                outsideRow(last);
-            else
-                spanRow(last);
-            active.clear();
-            if (last < height - 1 && fill != Fill::FillInside) {
-                for (y = last; y < height; y++) {
-                    outsideRow(y);
-                    stepProgress(y);
-                }
-            }
-        }
+        ScanRows(rows, image->height, active, entering);
     } catch (const std::bad_alloc &) {
         ok = FALSE;
     }
     GlobalRelease(hBuffer);
     return ok;
+}
+
+void CEdgeTable::ScanRows(RowFill &rows, int height, std::vector<ActiveEdge> &active,
+                          std::vector<ActiveEdge> &entering) const
+{
+    int y = 0;
+    if (rows.Kind() == Fill::FillInside) {
+        // Rows without spans are left alone: go straight to the first edge.
+        y = m_firstLine < height ? m_firstLine : height;
+    }
+    for (; y < height && BucketEmpty(y); y++) {
+        rows.OutsideRow(y);
+        rows.StepProgress(y);
+    }
+    if (y >= height)
+        return;
+    const int first = y;
+    const int last = std::min(m_lastLine, height - 1);
+    for (y = first; y < last; y++) {
+        if (!BucketEmpty(y)) {
+            entering.clear();
+            for (int e = m_buckets[static_cast<size_t>(y)]; e >= 0; e = m_edges[static_cast<size_t>(e)].next) {
+                const Edge &edge = m_edges[static_cast<size_t>(e)];
+                entering.push_back(ActiveEdge{edge.endLine, edge.x, edge.dxPerLine});
+            }
+            active.insert(active.begin(), entering.begin(), entering.end());
+        }
+        active.erase(std::remove_if(active.begin(), active.end(), [y](const ActiveEdge &e) { return e.endLine == y; }),
+                     active.end());
+        SortByX(active);
+        rows.Row(y, active);
+        for (ActiveEdge &e : active)
+            e.x += e.dxPerLine;
+        rows.StepProgress(y);
+    }
+    // The table's last line still counts the edges that end on it.
+    SortByX(active);
+    rows.Row(last, active);
+    active.clear();
+    if (last < height - 1 && rows.Kind() != Fill::FillInside) {
+        for (y = last; y < height; y++) {
+            rows.OutsideRow(y);
+            rows.StepProgress(y);
+        }
+    }
 }
 
 BOOL CEdgeTable::ClearOutsidePolygons(CRasterImage *image)

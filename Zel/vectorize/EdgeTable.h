@@ -66,6 +66,12 @@ private:
 
     void AddSegment(int x0, int y0, int x1, int y1);
     BOOL Scan(CRasterImage *image, Fill fill, int value);
+    // The rows of the image as Scan fills them, outside and between edges.
+    class RowFill;
+    // The active edges from row to row (their room reserved), each row
+    // filled as the edges say; std::bad_alloc as Scan's failure.
+    void ScanRows(RowFill &rows, int height, std::vector<ActiveEdge> &active, std::vector<ActiveEdge> &entering) const;
+    static void SortByX(std::vector<ActiveEdge> &active);
     bool BucketEmpty(int line) const;
 
     std::vector<int> m_buckets; // first edge of each scan line, -1 for none

@@ -9,11 +9,11 @@
 
 /* ---- Median filter ---- */
 
-/* The element of rank k (0-based, ascending) of a small array, which it
- * reorders. Insertion sort for the usual small windows, selection by
- * partitioning for large ones. */
-#define DEFINE_SELECT(T, name)                                                                                 \
-    static T name(T *a, int64_t n, int64_t k)                                                                  \
+/* The element of rank k (0-based, ascending) of a small array a of n, which
+ * it reorders. Insertion sort for the usual small windows, selection by
+ * partitioning for large ones. The body of a function of each sample
+ * type T. */
+#define SELECT_BODY(T)                                                                                         \
     {                                                                                                          \
         if (n <= 32) {                                                                                         \
             for (int64_t i = 1; i < n; i++) {                                                                  \
@@ -54,8 +54,15 @@
         return a[k];                                                                                           \
     }
 
-DEFINE_SELECT(unsigned char, select8)
-DEFINE_SELECT(uint16_t, select16)
+static unsigned char select8(unsigned char *a, int64_t n, int64_t k)
+{
+    SELECT_BODY(unsigned char)
+}
+
+static uint16_t select16(uint16_t *a, int64_t n, int64_t k)
+{
+    SELECT_BODY(uint16_t)
+}
 
 #define MIN2(a, b) ((a) < (b) ? (a) : (b))
 #define MAX2(a, b) ((a) > (b) ? (a) : (b))
@@ -64,9 +71,9 @@ DEFINE_SELECT(uint16_t, select16)
 /* Filters rows [from, to) of a strip whose input rows are held in `in`
  * (aw samples a row, row 0 being image row `top`), writing into the image.
  * The 3 x 3 window takes the exact median of nine from the three sorted
- * columns: the median of (largest low, middle of middles, smallest high). */
-#define DEFINE_STRIP(T, name, selectFn)                                                                        \
-    static void name(const T *in, int aw, int rowsIn, int ww, int wh, T *window, T *out, int64_t outStride)    \
+ * columns: the median of (largest low, middle of middles, smallest high).
+ * The body of a function of each sample type T. */
+#define STRIP_BODY(T, selectFn)                                                                                \
     {                                                                                                          \
         const int hw = ww / 2, hh = wh / 2;                                                                    \
         const int64_t n = (int64_t)ww * wh;                                                                    \
@@ -108,8 +115,17 @@ DEFINE_SELECT(uint16_t, select16)
         }                                                                                                      \
     }
 
-DEFINE_STRIP(unsigned char, median_strip8, select8)
-DEFINE_STRIP(uint16_t, median_strip16, select16)
+static void median_strip8(const unsigned char *in, int aw, int rowsIn, int ww, int wh, unsigned char *window,
+                          unsigned char *out, int64_t outStride)
+{
+    STRIP_BODY(unsigned char, select8)
+}
+
+static void median_strip16(const uint16_t *in, int aw, int rowsIn, int ww, int wh, uint16_t *window, uint16_t *out,
+                           int64_t outStride)
+{
+    STRIP_BODY(uint16_t, select16)
+}
 
 /* Large areas go through a scratch of 1 MB in strips that overlap by the
  * window's height less one row. The scratch holds the strip's input rows:
@@ -235,6 +251,123 @@ static int clamp_sample(int v, int top)
     return v < 0 ? 0 : v > top ? top : v;
 }
 
+/* The background estimate in place, bw x bh samples of bits: opened (or
+ * closed) along the rows first, then along the columns. work holds three
+ * lines of the longer side. */
+static void estimate_background(void *bg, int bits, int bw, int bh, int *work, int longest, int closing, int Lrow,
+                                int Lcol)
+{
+    int *line = work, *tmp = work + longest, *queue = work + 2 * (int64_t)longest;
+    unsigned char *b8 = (unsigned char *)bg;
+    uint16_t *b16 = (uint16_t *)bg;
+    for (int r = 0; r < bh; r++) {
+        for (int c = 0; c < bw; c++)
+            line[c] = bits == 8 ? b8[(int64_t)r * bw + c] : b16[(int64_t)r * bw + c];
+        filter_line(line, tmp, queue, bw, Lrow, closing);
+        for (int c = 0; c < bw; c++) {
+            if (bits == 8)
+                b8[(int64_t)r * bw + c] = (unsigned char)clamp_sample(line[c], 255);
+            else
+                b16[(int64_t)r * bw + c] = (uint16_t)clamp_sample(line[c], 65535);
+        }
+    }
+    for (int c = 0; c < bw; c++) {
+        for (int r = 0; r < bh; r++)
+            line[r] = bits == 8 ? b8[(int64_t)r * bw + c] : b16[(int64_t)r * bw + c];
+        filter_line(line, tmp, queue, bh, Lcol, closing);
+        for (int r = 0; r < bh; r++) {
+            if (bits == 8)
+                b8[(int64_t)r * bw + c] = (unsigned char)clamp_sample(line[r], 255);
+            else
+                b16[(int64_t)r * bw + c] = (uint16_t)clamp_sample(line[r], 65535);
+        }
+    }
+}
+
+/* Where each pixel finds its background: per column and per row the two
+ * background samples and the fraction of the second. */
+typedef struct {
+    int *c0, *c1, *r0, *r1;
+    double *fx, *fy;
+} BackgroundPlaces;
+
+/* Position x bw / W, blended with the next sample, which is limited to the
+ * last one. tab holds (W + H) x (2 ints and a double). */
+static BackgroundPlaces background_places(unsigned char *tab, int W, int H, int bw, int bh)
+{
+    BackgroundPlaces at;
+    at.c0 = (int *)tab;
+    at.c1 = at.c0 + W;
+    at.r0 = at.c1 + W;
+    at.r1 = at.r0 + H;
+    at.fx = (double *)(at.r1 + H);
+    at.fy = at.fx + W;
+    for (int x = 0; x < W; x++) {
+        const double p = (double)x * bw / W;
+        at.c0[x] = (int)p;
+        at.c1[x] = at.c0[x] + 1 < bw ? at.c0[x] + 1 : bw - 1;
+        at.fx[x] = p - at.c0[x];
+    }
+    for (int y = 0; y < H; y++) {
+        const double p = (double)y * bh / H;
+        at.r0[y] = (int)p;
+        at.r1[y] = at.r0[y] + 1 < bh ? at.r0[y] + 1 : bh - 1;
+        at.fy[y] = p - at.r0[y];
+    }
+    return at;
+}
+
+/* 8-bit pixels less their background (white is zero) or divided by it. */
+static void correct8(PixkitImage *image, const unsigned char *b8, int bw, const BackgroundPlaces *at)
+{
+    const int W = image->width, H = image->height;
+    const int *c0 = at->c0, *c1 = at->c1;
+    const double *fx = at->fx;
+    const int subtract = image->kind == RI_KIND_WHITE_IS_ZERO;
+    for (int y = 0; y < H; y++) {
+        const unsigned char *t = b8 + (int64_t)at->r0[y] * bw, *u = b8 + (int64_t)at->r1[y] * bw;
+        unsigned char *p = image->pixels + (int64_t)y * W;
+        for (int x = 0; x < W; x++) {
+            const double top = t[c0[x]] + ((double)t[c1[x]] - t[c0[x]]) * fx[x];
+            const double bot = u[c0[x]] + ((double)u[c1[x]] - u[c0[x]]) * fx[x];
+            const double b = top + (bot - top) * at->fy[y];
+            double v;
+            if (subtract)
+                v = p[x] - b;
+            else
+                v = p[x] / (b == 0.0 ? 0.5 : b) * 255.0;
+            p[x] = (unsigned char)(v <= 0.0 ? 0 : v >= 255.0 ? 255 : (int)v);
+        }
+    }
+}
+
+/* 16-bit pixels divided by their background, scaled to the image's own
+ * highest sample: the record's maximum is the display range, which the
+ * display rewrites. */
+static void correct16(PixkitImage *image, const uint16_t *b16, int bw, const BackgroundPlaces *at)
+{
+    const int W = image->width, H = image->height;
+    const int *c0 = at->c0, *c1 = at->c1;
+    const double *fx = at->fx;
+    uint16_t *px = (uint16_t *)image->pixels;
+    unsigned top16 = 0;
+    for (int64_t i = 0; i < (int64_t)W * H; i++)
+        if (px[i] > top16)
+            top16 = px[i];
+    const double M = top16;
+    for (int y = 0; y < H; y++) {
+        const uint16_t *t = b16 + (int64_t)at->r0[y] * bw, *u = b16 + (int64_t)at->r1[y] * bw;
+        uint16_t *p = px + (int64_t)y * W;
+        for (int x = 0; x < W; x++) {
+            const double top = t[c0[x]] + ((double)t[c1[x]] - t[c0[x]]) * fx[x];
+            const double bot = u[c0[x]] + ((double)u[c1[x]] - u[c0[x]]) * fx[x];
+            const double b = top + (bot - top) * at->fy[y];
+            const double v = p[x] / (b == 0.0 ? 1.0 : b) * M;
+            p[x] = (uint16_t)(v <= 0.0 ? 0 : v >= M ? (unsigned)M : (unsigned)v);
+        }
+    }
+}
+
 int BackCorrect(PixkitImage *image, int windowHeight, int windowWidth)
 {
     if (!image || !image->pixels)
@@ -266,91 +399,15 @@ int BackCorrect(PixkitImage *image, int windowHeight, int windowWidth)
         return 0;
     }
 
-    /* The background estimate: rows first, then columns. */
-    int *line = work, *tmp = work + longest, *queue = work + 2 * (int64_t)longest;
     const int closing = image->kind != RI_KIND_WHITE_IS_ZERO;
     const int Lrow = windowWidth / 4 > 2 ? windowWidth / 4 : 2;
     const int Lcol = windowHeight / 4 > 2 ? windowHeight / 4 : 2;
-    unsigned char *b8 = (unsigned char *)bg;
-    uint16_t *b16 = (uint16_t *)bg;
-    for (int r = 0; r < bh; r++) {
-        for (int c = 0; c < bw; c++)
-            line[c] = bits == 8 ? b8[(int64_t)r * bw + c] : b16[(int64_t)r * bw + c];
-        filter_line(line, tmp, queue, bw, Lrow, closing);
-        for (int c = 0; c < bw; c++) {
-            if (bits == 8)
-                b8[(int64_t)r * bw + c] = (unsigned char)clamp_sample(line[c], 255);
-            else
-                b16[(int64_t)r * bw + c] = (uint16_t)clamp_sample(line[c], 65535);
-        }
-    }
-    for (int c = 0; c < bw; c++) {
-        for (int r = 0; r < bh; r++)
-            line[r] = bits == 8 ? b8[(int64_t)r * bw + c] : b16[(int64_t)r * bw + c];
-        filter_line(line, tmp, queue, bh, Lcol, closing);
-        for (int r = 0; r < bh; r++) {
-            if (bits == 8)
-                b8[(int64_t)r * bw + c] = (unsigned char)clamp_sample(line[r], 255);
-            else
-                b16[(int64_t)r * bw + c] = (uint16_t)clamp_sample(line[r], 65535);
-        }
-    }
-
-    /* Where each pixel finds its background: position x bw / W, blended
-     * with the next sample, which is limited to the last one. */
-    int *c0 = (int *)tab, *c1 = c0 + W, *r0 = c1 + W, *r1 = r0 + H;
-    double *fx = (double *)(r1 + H), *fy = fx + W;
-    for (int x = 0; x < W; x++) {
-        const double p = (double)x * bw / W;
-        c0[x] = (int)p;
-        c1[x] = c0[x] + 1 < bw ? c0[x] + 1 : bw - 1;
-        fx[x] = p - c0[x];
-    }
-    for (int y = 0; y < H; y++) {
-        const double p = (double)y * bh / H;
-        r0[y] = (int)p;
-        r1[y] = r0[y] + 1 < bh ? r0[y] + 1 : bh - 1;
-        fy[y] = p - r0[y];
-    }
-
-    if (bits == 8) {
-        const int subtract = image->kind == RI_KIND_WHITE_IS_ZERO;
-        for (int y = 0; y < H; y++) {
-            const unsigned char *t = b8 + (int64_t)r0[y] * bw, *u = b8 + (int64_t)r1[y] * bw;
-            unsigned char *p = image->pixels + (int64_t)y * W;
-            for (int x = 0; x < W; x++) {
-                const double top = t[c0[x]] + ((double)t[c1[x]] - t[c0[x]]) * fx[x];
-                const double bot = u[c0[x]] + ((double)u[c1[x]] - u[c0[x]]) * fx[x];
-                const double b = top + (bot - top) * fy[y];
-                double v;
-                if (subtract)
-                    v = p[x] - b;
-                else
-                    v = p[x] / (b == 0.0 ? 0.5 : b) * 255.0;
-                p[x] = (unsigned char)(v <= 0.0 ? 0 : v >= 255.0 ? 255 : (int)v);
-            }
-        }
-    } else {
-        /* Scaled to the image's own highest sample: the record's maximum is
-         * the display range, which the display rewrites. */
-        uint16_t *px = (uint16_t *)image->pixels;
-        unsigned top16 = 0;
-        for (int64_t i = 0; i < (int64_t)W * H; i++)
-            if (px[i] > top16)
-                top16 = px[i];
-        const double M = top16;
-        for (int y = 0; y < H; y++) {
-            const uint16_t *t = b16 + (int64_t)r0[y] * bw, *u = b16 + (int64_t)r1[y] * bw;
-            uint16_t *p = px + (int64_t)y * W;
-            for (int x = 0; x < W; x++) {
-                const double top = t[c0[x]] + ((double)t[c1[x]] - t[c0[x]]) * fx[x];
-                const double bot = u[c0[x]] + ((double)u[c1[x]] - u[c0[x]]) * fx[x];
-                const double b = top + (bot - top) * fy[y];
-                const double v = p[x] / (b == 0.0 ? 1.0 : b) * M;
-                p[x] = (uint16_t)(v <= 0.0 ? 0 : v >= M ? (unsigned)M : (unsigned)v);
-            }
-        }
-    }
+    estimate_background(bg, bits, bw, bh, work, longest, closing, Lrow, Lcol);
+    const BackgroundPlaces at = background_places(tab, W, H, bw, bh);
+    if (bits == 8)
+        correct8(image, (const unsigned char *)bg, bw, &at);
+    else
+        correct16(image, (const uint16_t *)bg, bw, &at);
     pk_release(hBg);
     pk_release(hWork);
     pk_release(hTab);

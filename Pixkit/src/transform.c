@@ -18,18 +18,15 @@
 
 #define PK_MAX_TERMS 4
 
-int GetTransform(const TransformPair *pairs, int count, double *xCoefficients, double *yCoefficients,
-                 const int *order)
-{
-    if (!pairs || !xCoefficients || !yCoefficients || !order)
-        return 0;
-    const int kind = *order;
-    if ((kind != 3 && kind != 4) || count < 3)
-        return 0;
-    /* Three pairs fix only an affine mapping, also in the bilinear layout. */
-    const int bilinear = kind == 4 && count > 3;
-    const int n = bilinear ? 4 : 3;
+/* The pairs' centres and the sources' largest deviations from theirs. */
+typedef struct {
+    double mx, my, mtx, mty, sx, sy;
+} FitFrame;
 
+/* 0 when the sources lie on one vertical or horizontal line, or values are
+ * not numbers: no mapping can be fixed. */
+static int fit_frame(const TransformPair *pairs, int count, FitFrame *f)
+{
     double mx = 0, my = 0, mtx = 0, mty = 0;
     for (int i = 0; i < count; i++) {
         mx += pairs[i].sourceX;
@@ -49,16 +46,23 @@ int GetTransform(const TransformPair *pairs, int count, double *xCoefficients, d
         if (dy > sy)
             sy = dy;
     }
-    /* All sources on one vertical or horizontal line, or values that are not
-     * numbers: no mapping can be fixed. */
-    if (!(sx > 0) || !(sy > 0) || !isfinite(sx) || !isfinite(sy) || !isfinite(mtx) || !isfinite(mty))
-        return 0;
+    f->mx = mx;
+    f->my = my;
+    f->mtx = mtx;
+    f->mty = mty;
+    f->sx = sx;
+    f->sy = sy;
+    return (sx > 0) && (sy > 0) && isfinite(sx) && isfinite(sy) && isfinite(mtx) && isfinite(mty);
+}
 
-    double R[PK_MAX_TERMS][PK_MAX_TERMS] = {{0}};
-    double z[PK_MAX_TERMS][2] = {{0}};
-    double norm2[PK_MAX_TERMS] = {0};
+/* The centred and scaled design rows folded into the upper triangular R
+ * (n terms) and the rotated targets z of both axes; norm2 the squared
+ * norms of the design's columns. */
+static void fold_rows(const TransformPair *pairs, int count, const FitFrame *f, int bilinear, int n,
+                      double R[PK_MAX_TERMS][PK_MAX_TERMS], double z[PK_MAX_TERMS][2], double norm2[PK_MAX_TERMS])
+{
     for (int i = 0; i < count; i++) {
-        const double u = (pairs[i].sourceX - mx) / sx, v = (pairs[i].sourceY - my) / sy;
+        const double u = (pairs[i].sourceX - f->mx) / f->sx, v = (pairs[i].sourceY - f->my) / f->sy;
         double row[PK_MAX_TERMS];
         row[0] = u;
         row[1] = v;
@@ -68,7 +72,7 @@ int GetTransform(const TransformPair *pairs, int count, double *xCoefficients, d
         } else {
             row[2] = 1.0;
         }
-        double rhs[2] = {pairs[i].targetX - mtx, pairs[i].targetY - mty};
+        double rhs[2] = {pairs[i].targetX - f->mtx, pairs[i].targetY - f->mty};
         for (int j = 0; j < n; j++)
             norm2[j] += row[j] * row[j];
         for (int j = 0; j < n; j++) {
@@ -90,26 +94,16 @@ int GetTransform(const TransformPair *pairs, int count, double *xCoefficients, d
             row[j] = 0.0;
         }
     }
+}
 
-    const double eps = n * 1e-7;
-    for (int j = 0; j < n; j++)
-        if (!(fabs(R[j][j]) > eps * sqrt(norm2[j])))
-            return 0;
-
-    /* Back substitution, both axes; a[q] holds the coefficients of the
-     * centred and scaled problem. */
-    double a[2][PK_MAX_TERMS];
-    for (int q = 0; q < 2; q++)
-        for (int j = n - 1; j >= 0; j--) {
-            double s = z[j][q];
-            for (int k = j + 1; k < n; k++)
-                s -= R[j][k] * a[q][k];
-            a[q][j] = s / R[j][j];
-        }
-
-    /* Back to the caller's coordinates: u = (x - mx) / sx, v = (y - my) / sy. */
-    double out[2][PK_MAX_TERMS];
-    const double mt[2] = {mtx, mty};
+/* The coefficients in the caller's coordinates (u = (x - mx) / sx,
+ * v = (y - my) / sy) of the centred and scaled solution a; 0 when one is
+ * not a number. */
+static int unscale(const double a[2][PK_MAX_TERMS], const FitFrame *f, int bilinear, int n,
+                   double out[2][PK_MAX_TERMS])
+{
+    const double sx = f->sx, sy = f->sy, mx = f->mx, my = f->my;
+    const double mt[2] = {f->mtx, f->mty};
     for (int q = 0; q < 2; q++) {
         if (bilinear) {
             const double a0 = a[q][0], a1 = a[q][1], a2 = a[q][2], a3 = a[q][3];
@@ -128,7 +122,48 @@ int GetTransform(const TransformPair *pairs, int count, double *xCoefficients, d
             if (!isfinite(out[q][j]))
                 return 0;
     }
+    return 1;
+}
 
+int GetTransform(const TransformPair *pairs, int count, double *xCoefficients, double *yCoefficients,
+                 const int *order)
+{
+    if (!pairs || !xCoefficients || !yCoefficients || !order)
+        return 0;
+    const int kind = *order;
+    if ((kind != 3 && kind != 4) || count < 3)
+        return 0;
+    /* Three pairs fix only an affine mapping, also in the bilinear layout. */
+    const int bilinear = kind == 4 && count > 3;
+    const int n = bilinear ? 4 : 3;
+
+    FitFrame frame;
+    if (!fit_frame(pairs, count, &frame))
+        return 0;
+    double R[PK_MAX_TERMS][PK_MAX_TERMS] = {{0}};
+    double z[PK_MAX_TERMS][2] = {{0}};
+    double norm2[PK_MAX_TERMS] = {0};
+    fold_rows(pairs, count, &frame, bilinear, n, R, z, norm2);
+
+    const double eps = n * 1e-7;
+    for (int j = 0; j < n; j++)
+        if (!(fabs(R[j][j]) > eps * sqrt(norm2[j])))
+            return 0;
+
+    /* Back substitution, both axes; a[q] holds the coefficients of the
+     * centred and scaled problem. */
+    double a[2][PK_MAX_TERMS];
+    for (int q = 0; q < 2; q++)
+        for (int j = n - 1; j >= 0; j--) {
+            double s = z[j][q];
+            for (int k = j + 1; k < n; k++)
+                s -= R[j][k] * a[q][k];
+            a[q][j] = s / R[j][j];
+        }
+
+    double out[2][PK_MAX_TERMS];
+    if (!unscale((const double(*)[PK_MAX_TERMS])a, &frame, bilinear, n, out))
+        return 0;
     if (kind == 4 && !bilinear) {
         /* The affine solution in the bilinear layout. */
         for (int q = 0; q < 2; q++) {

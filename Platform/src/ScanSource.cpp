@@ -381,20 +381,62 @@ void PostSourceRequest(TW_UINT16 request)
     PostTwainMessage(msg);
 }
 
-// Reads the whole scan, frame by frame, into the protocol's row form. The
-// image length may be unknown (-1, hand scanners): then the rows are
-// whatever came. Sizes are 64-bit and bounded before anything is kept.
-void RunScan()
-{
-    Source &src = g_manager.source;
-    src.scan = Scan();
-    const int64_t kMaxBytes = int64_t(1) << 31;
-    sane::Handle h = src.handle;
-    std::vector<unsigned char> frames[3];
-    sane::Parameters p{};
+// The frames of a scan as the device sent them: one of grey or RGB rows,
+// or three planes of red, green and blue.
+struct ScanFrames {
+    std::vector<unsigned char> planes[3];
+    sane::Parameters last{};
     bool rgbPlanes = false;
-    sane::Status status = sane::Good;
     int width = 0, bpl = 0, depth = 0;
+};
+
+const int64_t kMaxScanBytes = int64_t(1) << 31;
+
+// The rows of one frame into out, with the progress bar; sane::Eof when
+// all came.
+sane::Status ReadFrameRows(sane::Handle h, const sane::Parameters &p, std::vector<unsigned char> &out)
+{
+    if (p.lines > 0 && static_cast<int64_t>(p.lines) * p.bytesPerLine <= kMaxScanBytes)
+        out.reserve(static_cast<size_t>(p.lines) * p.bytesPerLine);
+    std::vector<unsigned char> buf(32768);
+    // The progress bar counts rows when the device knows how many come.
+    Ui().ProgressBegin(0, p.lines > 0 ? p.lines : 1);
+    int64_t rowsRead = 0;
+    sane::Status status = sane::Good;
+    for (;;) {
+        sane::Word got = 0;
+        status = g_sane.read(h, buf.data(), static_cast<sane::Word>(buf.size()), &got);
+        if (status != sane::Good)
+            break;
+        if (got < 0 || got > static_cast<sane::Word>(buf.size())) {
+            status = sane::Inval;
+            break;
+        }
+        if (static_cast<int64_t>(out.size()) + got > kMaxScanBytes) {
+            status = sane::NoMem;
+            break;
+        }
+        out.insert(out.end(), buf.begin(), buf.begin() + got);
+        if (p.lines > 0 && static_cast<int64_t>(out.size()) / p.bytesPerLine > rowsRead) {
+            rowsRead = static_cast<int64_t>(out.size()) / p.bytesPerLine;
+            Ui().ProgressSetPos(static_cast<int>(std::min<int64_t>(rowsRead, p.lines)));
+        }
+        if (Ui().ProgressCancelled()) {
+            g_sane.cancel(h);
+            status = sane::Cancelled;
+            break;
+        }
+    }
+    Ui().ProgressEnd();
+    return status;
+}
+
+// Every frame of the scan, each checked against the first; sane::Good when
+// all came.
+sane::Status ReadFrames(sane::Handle h, ScanFrames &f)
+{
+    sane::Status status = sane::Good;
+    sane::Parameters &p = f.last;
     for (int frame = 0; frame < 3; frame++) {
         status = g_sane.start(h);
         if (status != sane::Good)
@@ -405,77 +447,34 @@ void RunScan()
         }
         if (p.pixelsPerLine <= 0 || p.bytesPerLine <= 0 || (p.depth != 1 && p.depth != 8 && p.depth != 16) ||
             p.format < sane::FrameGray || p.format > sane::FrameBlue ||
-            (frame > 0 && (p.pixelsPerLine != width || p.bytesPerLine != bpl || p.depth != depth))) {
+            (frame > 0 && (p.pixelsPerLine != f.width || p.bytesPerLine != f.bpl || p.depth != f.depth))) {
             status = sane::Inval;
             break;
         }
-        width = p.pixelsPerLine;
-        bpl = p.bytesPerLine;
-        depth = p.depth;
+        f.width = p.pixelsPerLine;
+        f.bpl = p.bytesPerLine;
+        f.depth = p.depth;
         const int64_t samples = p.format == sane::FrameRgb ? 3 : 1;
         if (static_cast<int64_t>(p.bytesPerLine) * 8 < static_cast<int64_t>(p.pixelsPerLine) * samples * p.depth) {
             status = sane::Inval;
             break;
         }
-        std::vector<unsigned char> &out =
-            frames[p.format >= sane::FrameRed ? p.format - sane::FrameRed : 0];
-        if (p.lines > 0 && static_cast<int64_t>(p.lines) * p.bytesPerLine <= kMaxBytes)
-            out.reserve(static_cast<size_t>(p.lines) * p.bytesPerLine);
-        std::vector<unsigned char> buf(32768);
-        // The progress bar counts rows when the device knows how many come.
-        Ui().ProgressBegin(0, p.lines > 0 ? p.lines : 1);
-        int64_t rowsRead = 0;
-        for (;;) {
-            sane::Word got = 0;
-            status = g_sane.read(h, buf.data(), static_cast<sane::Word>(buf.size()), &got);
-            if (status != sane::Good)
-                break;
-            if (got < 0 || got > static_cast<sane::Word>(buf.size())) {
-                status = sane::Inval;
-                break;
-            }
-            if (static_cast<int64_t>(out.size()) + got > kMaxBytes) {
-                status = sane::NoMem;
-                break;
-            }
-            out.insert(out.end(), buf.begin(), buf.begin() + got);
-            if (p.lines > 0 && static_cast<int64_t>(out.size()) / p.bytesPerLine > rowsRead) {
-                rowsRead = static_cast<int64_t>(out.size()) / p.bytesPerLine;
-                Ui().ProgressSetPos(static_cast<int>(std::min<int64_t>(rowsRead, p.lines)));
-            }
-            if (Ui().ProgressCancelled()) {
-                g_sane.cancel(h);
-                status = sane::Cancelled;
-                break;
-            }
-        }
-        Ui().ProgressEnd();
+        status = ReadFrameRows(h, p, f.planes[p.format >= sane::FrameRed ? p.format - sane::FrameRed : 0]);
         if (status != sane::Eof)
             break;
         status = sane::Good;
-        rgbPlanes = rgbPlanes || p.format >= sane::FrameRed;
+        f.rgbPlanes = f.rgbPlanes || p.format >= sane::FrameRed;
         if (p.lastFrame || p.format <= sane::FrameRgb)
             break;
     }
-    g_sane.cancel(h); // ends the scan whatever happened
-    Scan &s = src.scan;
-    if (status == sane::Cancelled) {
-        s.cancelled = true;
-        s.ready = true;
-        return;
-    }
-    if (status != sane::Good) {
-        Ui().Message(std::string("The scanner reported: ") + (g_sane.strstatus ? g_sane.strstatus(status) : "error"),
-                     MsgIcon::Error, "");
-        return;
-    }
-    const int64_t lines = static_cast<int64_t>(frames[0].size()) / bpl;
-    if (rgbPlanes && (frames[1].size() / bpl < static_cast<size_t>(lines) ||
-                      frames[2].size() / bpl < static_cast<size_t>(lines))) {
-        Ui().Message("The scanner sent incomplete colour frames.", MsgIcon::Error, "");
-        return;
-    }
-    const bool colour = rgbPlanes || p.format == sane::FrameRgb;
+    return status;
+}
+
+// The frames' rows in the protocol's row form.
+void StoreRows(const ScanFrames &f, int64_t lines, Scan &s)
+{
+    const int width = f.width, bpl = f.bpl, depth = f.depth;
+    const bool colour = f.rgbPlanes || f.last.format == sane::FrameRgb;
     s.width = width;
     s.lines = static_cast<int>(lines);
     s.samples = colour ? 3 : 1;
@@ -488,17 +487,17 @@ void RunScan()
     s.data.resize(static_cast<size_t>(lines) * s.bytesPerRow);
     for (int64_t r = 0; r < lines; r++) {
         unsigned char *dst = s.data.data() + r * s.bytesPerRow;
-        if (rgbPlanes) {
+        if (f.rgbPlanes) {
             for (int x = 0; x < width; x++)
                 for (int c = 0; c < 3; c++) {
-                    const unsigned char *row = frames[c].data() + r * bpl;
+                    const unsigned char *row = f.planes[c].data() + r * bpl;
                     dst[3 * x + c] = depth == 16 ? static_cast<unsigned char>(
                                                        reinterpret_cast<const uint16_t *>(row)[x] >> 8)
                                                  : row[x];
                 }
             continue;
         }
-        const unsigned char *row = frames[0].data() + r * bpl;
+        const unsigned char *row = f.planes[0].data() + r * bpl;
         if (colour && depth == 16) {
             uint16_t v;
             for (int i = 0; i < 3 * width; i++) {
@@ -513,6 +512,10 @@ void RunScan()
             std::memcpy(dst, row, static_cast<size_t>(s.bytesPerRow));
         }
     }
+}
+
+void StoreResolution(sane::Handle h, Scan &s)
+{
     const std::string res = CurrentString(h, "resolution");
     double dpi = 0;
     if (ParseNumber(res, dpi)) {
@@ -524,6 +527,39 @@ void RunScan()
         s.xdpi = dpi;
     if (ParseNumber(yres, dpi))
         s.ydpi = dpi;
+}
+
+// Reads the whole scan, frame by frame, into the protocol's row form. The
+// image length may be unknown (-1, hand scanners): then the rows are
+// whatever came. Sizes are 64-bit and bounded before anything is kept.
+void RunScan()
+{
+    Source &src = g_manager.source;
+    src.scan = Scan();
+    sane::Handle h = src.handle;
+    ScanFrames frames;
+    const sane::Status status = ReadFrames(h, frames);
+    g_sane.cancel(h); // ends the scan whatever happened
+    Scan &s = src.scan;
+    if (status == sane::Cancelled) {
+        s.cancelled = true;
+        s.ready = true;
+        return;
+    }
+    if (status != sane::Good) {
+        Ui().Message(std::string("The scanner reported: ") + (g_sane.strstatus ? g_sane.strstatus(status) : "error"),
+                     MsgIcon::Error, "");
+        return;
+    }
+    const int bpl = frames.bpl;
+    const int64_t lines = static_cast<int64_t>(frames.planes[0].size()) / bpl;
+    if (frames.rgbPlanes && (frames.planes[1].size() / bpl < static_cast<size_t>(lines) ||
+                             frames.planes[2].size() / bpl < static_cast<size_t>(lines))) {
+        Ui().Message("The scanner sent incomplete colour frames.", MsgIcon::Error, "");
+        return;
+    }
+    StoreRows(frames, lines, s);
+    StoreResolution(h, s);
     s.ready = true;
 }
 

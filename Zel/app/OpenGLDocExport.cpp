@@ -432,25 +432,15 @@ BOOL COpenGLDoc::ExportDxf(const std::string &path) const
     return FinishText(file, path);
 }
 
-BOOL COpenGLDoc::ExportVrml(const std::string &path, const DrapeColorFn *drape) const
-{
-    if (!HasGrid())
-        return FALSE;
-    const ModelGrid g(*this, ModelAxes::Viewer);
-    const int C = g.C, R = g.R;
-    TextFileWriter file(path);
-    if (!Opened(file, path))
-        return FALSE;
-    file.Write("#VRML V2.0 utf8\n");
-    file.Write("# Zel 3D model: elevation grid with walls and base\n");
-    file.Write("# start object\n");
-    file.Write("Shape {\n");
-    file.Write("\tgeometry IndexedFaceSet {\n");
-    file.Write("\t\tcolorPerVertex TRUE\n");
-    file.Write("\t\tcoord Coordinate {\n");
-    file.Write("\t\t\tpoint [ \n");
+namespace {
 
-    // Points in their index order; the last one ends the list without a comma.
+// The VRML points in their index order: the top of every cell with data,
+// then the walls' base and top points of every node and the base's
+// corners; the last one ends the list without a comma. The number of wall
+// points.
+size_t PutVrmlPoints(TextFileWriter &file, const ModelGrid &g)
+{
+    const int C = g.C, R = g.R;
     std::vector<Vertex> walls;
     auto putPoint = [&](const Vertex &v, bool last) {
         file.Printf(last ? "\t\t\t%f %f %f\n" : "\t\t\t%f %f %f,\n", static_cast<double>(v.x),
@@ -481,14 +471,18 @@ BOOL COpenGLDoc::ExportVrml(const std::string &path, const DrapeColorFn *drape) 
         walls.push_back(v);
     for (size_t n = 0; n < walls.size(); n++)
         putPoint(walls[n], n + 1 == walls.size());
+    return walls.size();
+}
 
-    file.Write("\t\t\t]\n\t\t}\n");
-    file.Write("\t\tcolor Color {\n");
-    file.Write("\t\t\tcolor [ \n");
+// A colour per point: the drape's (a node it has none for keeps the one
+// before) or the terrain ramp's by height; the walls grey.
+void PutVrmlColours(TextFileWriter &file, const ModelGrid &g, const DrapeColorFn *drape, float heightRange,
+                    size_t wallPoints)
+{
     const ColorRamp ramp = BuildColorRamp(kRampTerrain);
     uint8_t previous[3] = {0, 0, 0};
-    for (int i = 0; i + 1 < R; i++)
-        for (int k = 0; k + 1 < C; k++) {
+    for (int i = 0; i + 1 < g.R; i++)
+        for (int k = 0; k + 1 < g.C; k++) {
             if (!g.CellHasData(i, k))
                 continue;
             const int nodes[4][2] = {{i, k}, {i, k + 1}, {i + 1, k + 1}, {i + 1, k}};
@@ -499,19 +493,20 @@ BOOL COpenGLDoc::ExportVrml(const std::string &path, const DrapeColorFn *drape) 
                         std::copy(rgb, rgb + 3, previous);
                     file.Printf("\t\t\t%f %f %f,\n", previous[0] / 256.0, previous[1] / 256.0, previous[2] / 256.0);
                 } else {
-                    const RampColor &c =
-                        ramp[RampIndex(g.H(node[0], node[1]), m_heightRange, g.Exaggeration())];
+                    const RampColor &c = ramp[RampIndex(g.H(node[0], node[1]), heightRange, g.Exaggeration())];
                     file.Printf("\t\t\t%f %f %f,\n", static_cast<double>(c.r), static_cast<double>(c.g),
                                 static_cast<double>(c.b));
                 }
             }
         }
-    for (size_t n = 0; n < walls.size(); n++)
-        file.Write(n + 1 == walls.size() ? "\t\t\t0.2 0.2 0.2\n" : "\t\t\t0.2 0.2 0.2,\n");
-    file.Write("\t\t\t]\n\t\t}\n");
+    for (size_t n = 0; n < wallPoints; n++)
+        file.Write(n + 1 == wallPoints ? "\t\t\t0.2 0.2 0.2\n" : "\t\t\t0.2 0.2 0.2,\n");
+}
 
-    // Triangles by point index; the base's second one ends the list.
-    file.Write("\t\tcoordIndex [ ");
+// Triangles by point index; the base's second one ends the list.
+void PutVrmlTriangles(TextFileWriter &file, const ModelGrid &g)
+{
+    const int C = g.C, R = g.R;
     auto tri = [&](int64_t a, int64_t b, int64_t c, bool last = false) {
         file.Printf(last ? "%lld, %lld, %lld, -1\n\t\t\t\t" : "%lld, %lld, %lld, -1,\n\t\t\t\t",
                     static_cast<long long>(a), static_cast<long long>(b), static_cast<long long>(c));
@@ -554,6 +549,34 @@ BOOL COpenGLDoc::ExportVrml(const std::string &path, const DrapeColorFn *drape) 
     }
     tri(base, base + 1, base + 2);
     tri(base + 1, base + 3, base + 2, true);
+}
+
+} // namespace
+
+BOOL COpenGLDoc::ExportVrml(const std::string &path, const DrapeColorFn *drape) const
+{
+    if (!HasGrid())
+        return FALSE;
+    const ModelGrid g(*this, ModelAxes::Viewer);
+    TextFileWriter file(path);
+    if (!Opened(file, path))
+        return FALSE;
+    file.Write("#VRML V2.0 utf8\n");
+    file.Write("# Zel 3D model: elevation grid with walls and base\n");
+    file.Write("# start object\n");
+    file.Write("Shape {\n");
+    file.Write("\tgeometry IndexedFaceSet {\n");
+    file.Write("\t\tcolorPerVertex TRUE\n");
+    file.Write("\t\tcoord Coordinate {\n");
+    file.Write("\t\t\tpoint [ \n");
+    const size_t wallPoints = PutVrmlPoints(file, g);
+    file.Write("\t\t\t]\n\t\t}\n");
+    file.Write("\t\tcolor Color {\n");
+    file.Write("\t\t\tcolor [ \n");
+    PutVrmlColours(file, g, drape, m_heightRange, wallPoints);
+    file.Write("\t\t\t]\n\t\t}\n");
+    file.Write("\t\tcoordIndex [ ");
+    PutVrmlTriangles(file, g);
     file.Write("]\n}\n");
     file.Write("}\n");
     return FinishText(file, path);

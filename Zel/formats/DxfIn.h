@@ -172,6 +172,13 @@ private:
     void Build(const EntityGroups &e);
     bool BuildHatch(const EntityGroups &e);
     bool BuildSimple(const EntityGroups &e);
+    bool BuildPolyline(const EntityGroups &e);
+    bool BuildLwPolyline(const EntityGroups &e);
+    bool BuildConic(const EntityGroups &e);
+    bool BuildText(const EntityGroups &e);
+    // The count an entity adds to: its kind's at the top level, the block
+    // parts' inside a block.
+    long &CountOf(long &kindCount) { return m_blockStack.empty() ? kindCount : m_counts.blockParts; }
     bool BuildInsert(const EntityGroups &e);
     bool BuildSpline(const EntityGroups &e);
     bool SampleSpline(const SplineCurve &curve, double tol, std::vector<double> &xy);

@@ -198,16 +198,26 @@ std::string DemSummaryText(const CDemSummary &s)
     return text;
 }
 
-ElevationReadResult ParseDem(const uint8_t *data, size_t size, CElevationGrid &grid, CDemSummary *summary)
+namespace {
+
+// The fields of record A that place the grid.
+struct DemRecordA {
+    CDemSummary summary;
+    int referenceSystem = 0;
+    double resolution = 0.0, yResolution = 0.0;
+    int profiles = 0;
+};
+
+DemRecordA ReadDemRecordA(DemBytes &in)
 {
-    DemBytes in(data, size);
-    CDemSummary a;
+    DemRecordA r;
+    CDemSummary &a = r.summary;
     a.quadName = in.Field(144);
     while (!a.quadName.empty() && IsBlank(static_cast<unsigned char>(a.quadName.back())))
         a.quadName.pop_back();
     in.Int(6); // level
     in.Int(6); // pattern
-    const int referenceSystem = in.Int(6);
+    r.referenceSystem = in.Int(6);
     in.Int(6); // zone
     for (int i = 0; i < 15; i++)
         in.Real(24); // projection parameters
@@ -220,20 +230,80 @@ ElevationReadResult ParseDem(const uint8_t *data, size_t size, CElevationGrid &g
     }
     a.minimum = in.Real(24);
     a.maximum = in.Real(24);
-    if (summary)
-        *summary = a;
-
     in.Real(24); // angle
     in.Int(6);   // accuracy
-    const double resolution = in.Real(12);
-    const double yResolution = in.Real(12);
+    r.resolution = in.Real(12);
+    r.yResolution = in.Real(12);
     in.Real(12); // z resolution
     in.Int(6); // profile rows
-    const int profiles = in.Int(6);
+    r.profiles = in.Int(6);
     for (int w : {5, 1, 5, 1, 4, 4, 1, 1, 2, 2, 2, 4, 4, 2, 2, 2, 2})
         in.Int(w);
     in.Real(7);
+    return r;
+}
 
+// Where the grid's nodes lie: GIS programs start the west column at the
+// first profile's x, or for longitude and latitude at the westernmost
+// corner, in degrees.
+void PlaceDemNodes(const DemRecordA &r, const std::vector<ProfileHeader> &headers, double southY, double cellSize,
+                   int take, CElevationGrid &grid)
+{
+    const CDemSummary &a = r.summary;
+    const bool geographic = r.referenceSystem == 0;
+    grid.cellSize = ToFloat(cellSize);
+    grid.referenceX = ToFloat(a.cornerX[3]);
+    grid.referenceY = ToFloat(a.cornerY[3]);
+    const bool positioned = southY != 0.0 || (!headers.empty() && (headers[0].x != 0.0 || headers[0].y != 0.0));
+    const double toDegrees = geographic && a.groundUnitsCode == 3 ? 1.0 / 3600.0 : 1.0;
+    if (positioned) {
+        const double west = geographic ? std::min(a.cornerX[0], a.cornerX[1]) : headers[0].x;
+        grid.firstNodeX = west * toDegrees;
+        grid.firstNodeY = southY * toDegrees;
+        grid.nodeStepX = (r.resolution != 0.0 ? r.resolution * take : cellSize) * toDegrees;
+        grid.nodeStepY = r.yResolution * take * toDegrees;
+    } else {
+        grid.firstNodeX = a.cornerX[3];
+        grid.firstNodeY = a.cornerY[3];
+        grid.nodeStepX = cellSize;
+        grid.nodeStepY = cellSize;
+    }
+}
+
+// Second pass: the elevations. Each 1024-byte block ends with 4 blanks.
+void ReadDemElevations(DemBytes &in, int profiles, const std::vector<int64_t> &start, int64_t span, bool reduce,
+                       CElevationGrid &grid)
+{
+    const int64_t rows = grid.rows, columns = grid.columns;
+    ForEachProfile(in, profiles, [&](int p, const ProfileHeader &h) {
+        const int64_t first = static_cast<size_t>(p) < start.size() ? start[static_cast<size_t>(p)] : 0;
+        const int64_t count = std::min<int64_t>(ElevationCount(h), span - first);
+        const bool rowTaken = !reduce || p % 5 == 0;
+        for (int64_t i = 0; i < count && !in.AtEnd(); i++) {
+            if (i == 146 || (i > 216 && (i - 146) % 170 == 0))
+                in.Skip(4);
+            const int v = in.Int(6);
+            const int64_t c = first + i;
+            if (!reduce) {
+                grid.heights[static_cast<size_t>(int64_t(p) * columns + c)] = static_cast<float>(v);
+            } else if (rowTaken && c % 5 == 0 && p / 5 < rows && c / 5 < columns) {
+                grid.heights[static_cast<size_t>(int64_t(p / 5) * columns + c / 5)] = static_cast<float>(v);
+            }
+        }
+    });
+}
+
+} // namespace
+
+ElevationReadResult ParseDem(const uint8_t *data, size_t size, CElevationGrid &grid, CDemSummary *summary)
+{
+    DemBytes in(data, size);
+    const DemRecordA record = ReadDemRecordA(in);
+    const CDemSummary &a = record.summary;
+    if (summary)
+        *summary = a;
+    const int profiles = record.profiles;
+    const double resolution = record.resolution;
     if (profiles <= 0)
         return ElevationReadResult::NoGrid;
 
@@ -251,9 +321,8 @@ ElevationReadResult ParseDem(const uint8_t *data, size_t size, CElevationGrid &g
     // The grid's column of each profile's first elevation.
     std::vector<int64_t> start(headers.size(), 0);
     int64_t span = longest;
-    const bool geographic = referenceSystem == 0;
     double southY = 0.0;
-    if (!PlaceProfiles(headers, a, geographic, yResolution, start, &span, &southY))
+    if (!PlaceProfiles(headers, a, record.referenceSystem == 0, record.yResolution, start, &span, &southY))
         return ElevationReadResult::TooLarge;
 
     const bool reduce = profiles >= 500 || span >= 500;
@@ -285,47 +354,11 @@ ElevationReadResult ParseDem(const uint8_t *data, size_t size, CElevationGrid &g
     }
     grid.rows = static_cast<int>(rows);
     grid.columns = static_cast<int>(columns);
-    grid.cellSize = ToFloat(cellSize);
-    grid.referenceX = ToFloat(a.cornerX[3]);
-    grid.referenceY = ToFloat(a.cornerY[3]);
-    // GIS programs start the west column at the first profile's x, or for
-    // longitude and latitude at the westernmost corner, in degrees.
-    const bool positioned = southY != 0.0 || (!headers.empty() && (headers[0].x != 0.0 || headers[0].y != 0.0));
-    const double toDegrees = geographic && a.groundUnitsCode == 3 ? 1.0 / 3600.0 : 1.0;
-    const int take = reduce ? 5 : 1;
-    if (positioned) {
-        const double west = geographic ? std::min(a.cornerX[0], a.cornerX[1]) : headers[0].x;
-        grid.firstNodeX = west * toDegrees;
-        grid.firstNodeY = southY * toDegrees;
-        grid.nodeStepX = (resolution != 0.0 ? resolution * take : cellSize) * toDegrees;
-        grid.nodeStepY = yResolution * take * toDegrees;
-    } else {
-        grid.firstNodeX = a.cornerX[3];
-        grid.firstNodeY = a.cornerY[3];
-        grid.nodeStepX = cellSize;
-        grid.nodeStepY = cellSize;
-    }
+    PlaceDemNodes(record, headers, southY, cellSize, reduce ? 5 : 1, grid);
     grid.profilesAsRows = true;
     grid.hasNodata = true;
     grid.nodata = kVoid;
-
-    // Second pass: the elevations. Each 1024-byte block ends with 4 blanks.
-    ForEachProfile(in, profiles, [&](int p, const ProfileHeader &h) {
-        const int64_t first = static_cast<size_t>(p) < start.size() ? start[static_cast<size_t>(p)] : 0;
-        const int64_t count = std::min<int64_t>(ElevationCount(h), span - first);
-        const bool rowTaken = !reduce || p % 5 == 0;
-        for (int64_t i = 0; i < count && !in.AtEnd(); i++) {
-            if (i == 146 || (i > 216 && (i - 146) % 170 == 0))
-                in.Skip(4);
-            const int v = in.Int(6);
-            const int64_t c = first + i;
-            if (!reduce) {
-                grid.heights[static_cast<size_t>(int64_t(p) * columns + c)] = static_cast<float>(v);
-            } else if (rowTaken && c % 5 == 0 && p / 5 < rows && c / 5 < columns) {
-                grid.heights[static_cast<size_t>(int64_t(p / 5) * columns + c / 5)] = static_cast<float>(v);
-            }
-        }
-    });
+    ReadDemElevations(in, profiles, start, span, reduce, grid);
     return ElevationReadResult::Read;
 }
 

@@ -294,27 +294,38 @@ BOOL CGrid::Interpolate()
     return TRUE;
 }
 
-bool CGrid::FormatDem(std::string &out) const
+struct CGrid::DemFrame {
+    DemReferenceSystem system;
+    bool placed = false;
+    Placement p;
+    double scale = 1.0;
+    double cornerX[4] = {0, 0, 0, 0}, cornerY[4] = {0, 0, 0, 0};
+    double resolution = 0.0, yResolution = 0.0;
+    double firstY = 0.0; // the profiles' southern node
+};
+
+CGrid::DemFrame CGrid::DemFrameOf(const DemHeader &h) const
 {
-    DemHeader h = m_header ? *m_header : DefaultDemHeader(m_workspace, m_cellSize);
+    DemFrame f;
     // Record A names the document's coordinate system where it can. A
     // georeferenced grid in a system it cannot name keeps its map
     // coordinates under the unknown system -9999 and datum -9, which readers
     // place without naming a system; a grid in image pixels keeps the codes
     // it always had.
-    DemReferenceSystem system;
+    DemReferenceSystem &system = f.system;
     system.groundUnits = 1;
     system.datum = 4;
     const bool named = CoordSysDemReference(m_coordSys, &system);
     // A georeferenced grid lies where its lines are: its corners, cell size
     // and profiles in map units (arc-seconds for longitude and latitude).
     // Map coordinates need more digits than the header's floats hold.
-    double cornerX[4], cornerY[4], resolution = h.resolution, yResolution = h.resolution;
-    std::copy(h.cornerX, h.cornerX + 4, cornerX);
-    std::copy(h.cornerY, h.cornerY + 4, cornerY);
-    Placement p;
-    const bool placed = m_mapping.IsMapped() && Place(&p);
-    if (!placed) {
+    f.resolution = h.resolution;
+    f.yResolution = h.resolution;
+    std::copy(h.cornerX, h.cornerX + 4, f.cornerX);
+    std::copy(h.cornerY, h.cornerY + 4, f.cornerY);
+    Placement &p = f.p;
+    f.placed = m_mapping.IsMapped() && Place(&p);
+    if (!f.placed) {
         system = DemReferenceSystem();
         system.groundUnits = 1;
         system.datum = 4;
@@ -324,17 +335,16 @@ bool CGrid::FormatDem(std::string &out) const
         system.datum = -9;
         system.scale = 1.0;
     }
-    const double scale = system.scale;
-    double firstY = 0.0; // the profiles' southern node
-    if (placed) {
+    const double scale = f.scale = system.scale;
+    if (f.placed) {
         const double xs[4] = {p.west, p.east, p.west, p.east}, ys[4] = {p.north, p.north, p.south, p.south};
         for (int i = 0; i < 4; i++) {
-            cornerX[i] = xs[i] * scale;
-            cornerY[i] = ys[i] * scale;
+            f.cornerX[i] = xs[i] * scale;
+            f.cornerY[i] = ys[i] * scale;
         }
-        resolution = p.cellX * scale;
-        yResolution = p.cellY * scale;
-        firstY = p.south * scale;
+        f.resolution = p.cellX * scale;
+        f.yResolution = p.cellY * scale;
+        f.firstY = p.south * scale;
     }
     // Readers of projected DEMs put the nodes on multiples of the y
     // resolution (as written, to its six digits), the rows counted between
@@ -343,17 +353,22 @@ bool CGrid::FormatDem(std::string &out) const
     // which moves the grid by less than half a cell north or south, as any
     // such reader would; the corners go a quarter cell inside the outer
     // lattice rows, so that the count is the grid's whatever the rounding.
-    const double written = StrToDoubleC(FormatC("%12.5E", yResolution).c_str(), nullptr);
-    if (placed && system.system != 0 && m_rows > 1 && written > 0) {
+    const double written = StrToDoubleC(FormatC("%12.5E", f.yResolution).c_str(), nullptr);
+    if (f.placed && system.system != 0 && m_rows > 1 && written > 0) {
         const double top = std::round(p.north * scale / written);
         for (int i : {0, 1})
-            cornerY[i] = (top - 0.25) * written;
+            f.cornerY[i] = (top - 0.25) * written;
         for (int i : {2, 3})
-            cornerY[i] = (top - (m_rows - 1) + 0.25) * written;
-        firstY = (top - (m_rows - 1)) * written;
+            f.cornerY[i] = (top - (m_rows - 1) + 0.25) * written;
+        f.firstY = (top - (m_rows - 1)) * written;
     }
-    out.clear();
-    // Record A. A name longer than its field is cut to the field.
+    return f;
+}
+
+void CGrid::PutDemRecordA(std::string &out, const DemHeader &h, const DemFrame &f) const
+{
+    const DemReferenceSystem &system = f.system;
+    // A name longer than its field is cut to the field.
     std::string name = h.quadName.substr(0, 144);
     name.resize(144, ' ');
     out += name;
@@ -367,15 +382,15 @@ bool CGrid::FormatDem(std::string &out) const
     PutInt(out, "%6d", 1);
     PutInt(out, "%6d", 4);
     for (int corner : {0, 1, 3, 2}) {
-        Put(out, "%24.14E", cornerX[corner]);
-        Put(out, "%24.14E", cornerY[corner]);
+        Put(out, "%24.14E", f.cornerX[corner]);
+        Put(out, "%24.14E", f.cornerY[corner]);
     }
     Put(out, "%24.14E", m_minimum);
     Put(out, "%24.14E", m_maximum);
     Put(out, "%24.14E", 0.0);
     PutInt(out, "%6d", 0);
-    Put(out, "%12.5E", resolution);
-    Put(out, "%12.5E", yResolution);
+    Put(out, "%12.5E", f.resolution);
+    Put(out, "%12.5E", f.yResolution);
     // Elevations are whole units: a z resolution of 1 keeps readers from
     // scaling them.
     Put(out, "%12.5E", 1.0);
@@ -400,9 +415,12 @@ bool CGrid::FormatDem(std::string &out) const
         PutInt(out, "%2d", 1);
     Put(out, "%7.1E", 0.0);
     out.append(109, ' ');
+}
 
-    // Records B: one profile per column, south to north, in 1024-byte
-    // blocks of which the last 4 bytes are blanks.
+// Records B: one profile per column, south to north, in 1024-byte blocks
+// of which the last 4 bytes are blanks.
+bool CGrid::PutDemProfiles(std::string &out, const DemFrame &f) const
+{
     for (int j = 0; j < m_columns; j++) {
         const size_t start = out.size();
         PutInt(out, "%6d", 1);
@@ -411,8 +429,8 @@ bool CGrid::FormatDem(std::string &out) const
         PutInt(out, "%6d", 1);
         // Readers place a profile by the x and y of its first (southern)
         // node.
-        Put(out, "%24.14E", placed ? (p.west + j * p.cellX) * scale : 0.0);
-        Put(out, "%24.14E", placed ? firstY : std::min(cornerY[2], cornerY[0]));
+        Put(out, "%24.14E", f.placed ? (f.p.west + j * f.p.cellX) * f.scale : 0.0);
+        Put(out, "%24.14E", f.placed ? f.firstY : std::min(f.cornerY[2], f.cornerY[0]));
         for (int i = 0; i < 3; i++)
             Put(out, "%24.14E", 0.0);
         for (int k = 0; k < m_rows; k++) {
@@ -434,6 +452,15 @@ bool CGrid::FormatDem(std::string &out) const
         }
     }
     return true;
+}
+
+bool CGrid::FormatDem(std::string &out) const
+{
+    const DemHeader h = m_header ? *m_header : DefaultDemHeader(m_workspace, m_cellSize);
+    const DemFrame frame = DemFrameOf(h);
+    out.clear();
+    PutDemRecordA(out, h, frame);
+    return PutDemProfiles(out, frame);
 }
 
 void CGrid::PlaceBy(const CExportMapping &mapping, const std::string &coordSys)

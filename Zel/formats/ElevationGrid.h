@@ -150,6 +150,12 @@ private:
         double cellX = 1, cellY = 1;
     };
     bool Place(Placement *out) const;
+    // Where the DEM puts the grid: its reference system, corners, cell
+    // size and the southern node of the profiles.
+    struct DemFrame;
+    DemFrame DemFrameOf(const DemHeader &h) const;
+    void PutDemRecordA(std::string &out, const DemHeader &h, const DemFrame &frame) const;
+    bool PutDemProfiles(std::string &out, const DemFrame &frame) const;
 
     std::string m_path;
     RECT m_workspace{0, 0, 0, 0};

@@ -162,6 +162,11 @@ private:
     bool WriteNotes(Records &out);
     // The number of lines and points made; records not read counted by kind.
     long ReadRecords(const std::vector<uint8_t> &file, std::map<std::string, long> *notRead);
+    // What every record of a file goes to: the table's columns and the
+    // current layer, taken once.
+    struct RecordTarget;
+    long AddRecordPoints(const uint8_t *content, int64_t length, const RecordTarget &to);
+    long AddRecordLines(const uint8_t *content, int64_t length, const RecordTarget &to);
 
     std::string m_path;
     std::string m_projection;

@@ -427,6 +427,90 @@ BOOL CAVFile::Import()
     return TRUE;
 }
 
+struct CAVFile::RecordTarget {
+    const std::vector<int> &columns; // the list's column of each of the table's, -1 for none
+    const CLayer *current;
+    int layer;
+    COLORREF layerColor;
+    int layerStyle;
+    float tableId;
+    bool hasRow;
+    const std::vector<std::string> &values;
+};
+
+// A multipoint's points each carry the record's values.
+long CAVFile::AddRecordPoints(const uint8_t *content, int64_t length, const RecordTarget &to)
+{
+    std::vector<double> xy, z;
+    if (!ParsePoints(content, length, &xy, &z))
+        return 0;
+    long made = 0;
+    for (size_t i = 0; i < xy.size() / 2; i++) {
+        double X, Y;
+        if (!MapPoint(xy[2 * i], xy[2 * i + 1], &X, &Y))
+            continue;
+        PtItem *p = Made(m_target->points->AddEmptyPoint());
+        made++;
+        p->x = static_cast<float>(X);
+        p->y = static_cast<float>(Y);
+        CImportRounding::Note(X, Y, p->x, p->y);
+        p->id = i < z.size() ? static_cast<float>(z[i]) : to.tableId;
+        p->layer = to.layer;
+        if (to.hasRow)
+            for (size_t k = 0; k < to.values.size() && k < to.columns.size(); k++)
+                if (to.columns[k] >= 0)
+                    p->SetAttribute(to.columns[k], to.values[k]);
+    }
+    return made;
+}
+
+// Every part carries the record's values: a polygon's outer ring and its
+// holes are one feature, and a hole that alone held them would leave the
+// polygon written again without them.
+long CAVFile::AddRecordLines(const uint8_t *content, int64_t length, const RecordTarget &to)
+{
+    PolyRecord poly;
+    if (!ParsePoly(content, length, &poly))
+        return 0;
+    float id = to.tableId;
+    if (!poly.z.empty())
+        id = static_cast<float>(poly.z.size() > 1 ? poly.z[1] : poly.z[0]);
+    const int32_t count = static_cast<int32_t>(poly.xy.size() / 2);
+    long made = 0;
+    for (size_t part = 0; part < poly.starts.size(); part++) {
+        const int32_t start = poly.starts[part];
+        const int32_t end = part + 1 < poly.starts.size() ? std::max(start, poly.starts[part + 1]) : count;
+        if (end <= start)
+            continue;
+        CChain *line = Made(m_target->lines->NewChain());
+        made++;
+        std::vector<CPointf> pts;
+        pts.reserve(static_cast<size_t>(end - start));
+        for (int32_t i = start; i < end; i++) {
+            double X = poly.xy[2 * static_cast<size_t>(i)], Y = poly.xy[2 * static_cast<size_t>(i) + 1];
+            MapPoint(X, Y, &X, &Y);
+            pts.emplace_back(static_cast<float>(X), static_cast<float>(Y));
+            CImportRounding::Note(X, Y, pts.back().x, pts.back().y);
+        }
+        line->SetPoints(std::move(pts));
+        line->RecalcRect();
+        line->m_id = id;
+        line->m_layer = to.layer;
+        if (to.current) {
+            line->m_color = to.layerColor;
+            line->m_penStyle = to.layerStyle;
+        }
+        if (to.hasRow)
+            for (size_t i = 0; i < to.values.size() && i < to.columns.size(); i++)
+                if (to.columns[i] >= 0)
+                    line->SetAttribute(to.columns[i], to.values[i]);
+        // The rings are polygons: an export writes them as polygons again.
+        if (m_shapeType % 10 == kShapePolygon)
+            m_target->lines->SetPolygonsBuilt(1);
+    }
+    return made;
+}
+
 long CAVFile::ReadRecords(const std::vector<uint8_t> &file, std::map<std::string, long> *notRead)
 {
     if (file.size() < static_cast<size_t>(kShapeHeaderSize))
@@ -460,8 +544,6 @@ long CAVFile::ReadRecords(const std::vector<uint8_t> &file, std::map<std::string
     int64_t pos = kShapeHeaderSize;
     long made = 0;
     std::vector<std::string> values;
-    PolyRecord poly;
-    std::vector<double> xy, z;
     for (int64_t c = 1; pos + 8 <= size; c++) {
         const int64_t length = 2 * static_cast<int64_t>(GetBE32(file.data() + pos + 4));
         pos += 8;
@@ -481,70 +563,8 @@ long CAVFile::ReadRecords(const std::vector<uint8_t> &file, std::map<std::string
             continue;
         }
         const bool hasRow = table.Row(c, &values);
-
-        if (points) {
-            // A multipoint's points each carry the record's values.
-            if (!ParsePoints(content, length, &xy, &z))
-                continue;
-            for (size_t i = 0; i < xy.size() / 2; i++) {
-                double X, Y;
-                if (!MapPoint(xy[2 * i], xy[2 * i + 1], &X, &Y))
-                    continue;
-                PtItem *p = Made(m_target->points->AddEmptyPoint());
-                made++;
-                p->x = static_cast<float>(X);
-                p->y = static_cast<float>(Y);
-                CImportRounding::Note(X, Y, p->x, p->y);
-                p->id = i < z.size() ? static_cast<float>(z[i]) : table.Id(values);
-                p->layer = layer;
-                if (hasRow)
-                    for (size_t k = 0; k < values.size() && k < columns.size(); k++)
-                        if (columns[k] >= 0)
-                            p->SetAttribute(columns[k], values[k]);
-            }
-            continue;
-        }
-
-        if (!ParsePoly(content, length, &poly))
-            continue;
-        float id = table.Id(values);
-        if (!poly.z.empty())
-            id = static_cast<float>(poly.z.size() > 1 ? poly.z[1] : poly.z[0]);
-        const int32_t count = static_cast<int32_t>(poly.xy.size() / 2);
-        // Every part carries the record's values: a polygon's outer ring
-        // and its holes are one feature, and a hole that alone held them
-        // would leave the polygon written again without them.
-        for (size_t part = 0; part < poly.starts.size(); part++) {
-            const int32_t start = poly.starts[part];
-            const int32_t end = part + 1 < poly.starts.size() ? std::max(start, poly.starts[part + 1]) : count;
-            if (end <= start)
-                continue;
-            CChain *line = Made(m_target->lines->NewChain());
-            made++;
-            std::vector<CPointf> pts;
-            pts.reserve(static_cast<size_t>(end - start));
-            for (int32_t i = start; i < end; i++) {
-                double X = poly.xy[2 * static_cast<size_t>(i)], Y = poly.xy[2 * static_cast<size_t>(i) + 1];
-                MapPoint(X, Y, &X, &Y);
-                pts.emplace_back(static_cast<float>(X), static_cast<float>(Y));
-                CImportRounding::Note(X, Y, pts.back().x, pts.back().y);
-            }
-            line->SetPoints(std::move(pts));
-            line->RecalcRect();
-            line->m_id = id;
-            line->m_layer = layer;
-            if (current) {
-                line->m_color = layerColor;
-                line->m_penStyle = layerStyle;
-            }
-            if (hasRow)
-                for (size_t i = 0; i < values.size() && i < columns.size(); i++)
-                    if (columns[i] >= 0)
-                        line->SetAttribute(columns[i], values[i]);
-            // The rings are polygons: an export writes them as polygons again.
-            if (m_shapeType % 10 == kShapePolygon)
-                m_target->lines->SetPolygonsBuilt(1);
-        }
+        const RecordTarget to{columns, current, layer, layerColor, layerStyle, table.Id(values), hasRow, values};
+        made += points ? AddRecordPoints(content, length, to) : AddRecordLines(content, length, to);
     }
     return made;
 }

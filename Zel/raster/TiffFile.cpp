@@ -519,14 +519,17 @@ void UnoffsetRow(unsigned char *row, int64_t bytes, int bits)
     }
 }
 
-int ReadTiffInto(TIFF *tif, CRasterImage &img, int *orientation)
+// The sample layout of the file, checked against what the record can hold
+// (TIFF_READ_OK or the reason it cannot); photometric is what the samples
+// are read as.
+int ReadLayout(TIFF *tif, TiffLayout &lay, uint16_t &photometric)
 {
-    TiffLayout lay;
     if (!Tiff().TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &lay.width) || !Tiff().TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &lay.height) ||
         lay.width == 0 || lay.height == 0 || lay.width > INT32_MAX || lay.height > INT32_MAX)
         return TIFF_READ_NO_SIZE;
 
-    uint16_t bits = 1, samples = 1, planar = PLANARCONFIG_CONTIG, photometric = PHOTOMETRIC_MINISBLACK;
+    uint16_t bits = 1, samples = 1, planar = PLANARCONFIG_CONTIG;
+    photometric = PHOTOMETRIC_MINISBLACK;
     Tiff().TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits);
     Tiff().TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
     Tiff().TIFFGetField(tif, TIFFTAG_PLANARCONFIG, &planar);
@@ -570,7 +573,11 @@ int ReadTiffInto(TIFF *tif, CRasterImage &img, int *orientation)
             (static_cast<int64_t>(tileWidth) * bits * (lay.separate ? 1 : samples)) % 8 != 0)
             return TIFF_READ_BAD_PHOTOMETRIC;
     }
+    return TIFF_READ_OK;
+}
 
+void ReadResolution(TIFF *tif, CRasterImage &img, int *orientation)
+{
     float xres = 0.0f, yres = 0.0f;
     uint16_t unit = 0, orient = 0;
     if (Tiff().TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xres))
@@ -580,6 +587,74 @@ int ReadTiffInto(TIFF *tif, CRasterImage &img, int *orientation)
     img.resolutionUnit = Tiff().TIFFGetField(tif, TIFFTAG_RESOLUTIONUNIT, &unit) ? unit : 0;
     if (Tiff().TIFFGetField(tif, TIFFTAG_ORIENTATION, &orient) && orientation)
         *orientation = orient;
+}
+
+// The record's pixels for the layout: at half size for an 8-bit file too
+// large for memory (lay.half then says so). false when memory ran out.
+bool AllocRecordPixels(CRasterImage &img, TiffLayout &lay, uint16_t photometric)
+{
+    img.width = static_cast<int32_t>(lay.width);
+    img.height = static_cast<int32_t>(lay.height);
+    img.planes = lay.samplesRead;
+    img.bitsPerSample = lay.bits == 4 ? 8 : lay.bits;
+    img.kind = photometric;
+    if (AllocClearedPixels(&img))
+        return true;
+    if (lay.bits != 8 || lay.width < 2 || lay.height < 2)
+        return false;
+    img.width = static_cast<int32_t>(lay.width / 2);
+    img.height = static_cast<int32_t>(lay.height / 2);
+    if (!AllocClearedPixels(&img))
+        return false;
+    lay.half = true;
+    return true;
+}
+
+// The colour map of a palette file into the record's palette
+// (TIFF_READ_OK or the reason it cannot).
+int ReadColourMap(TIFF *tif, CRasterImage &img, int bits)
+{
+    uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
+    if (!Tiff().TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b) || !r || !g || !b)
+        return TIFF_READ_NO_COLORMAP;
+    if (!AllocClearedPalette(&img))
+        return TIFF_READ_NO_MEMORY;
+    // libtiff's map has 2^bits entries per channel, 65535 the full
+    // intensity: an entry is the byte of v / 257, as GDAL reads it. A
+    // map of bytes times 256 (every low byte 0, as this program wrote
+    // them once) gives its bytes back.
+    const int entries = 1 << std::min(bits, 8);
+    bool timesHigh = true;
+    for (int i = 0; i < entries && timesHigh; i++)
+        timesHigh = ((r[i] | g[i] | b[i]) & 0xFF) == 0;
+    const auto byteOf = [timesHigh](uint16_t v) {
+        return static_cast<unsigned char>(timesHigh ? v >> 8 : v / 257);
+    };
+    for (int i = 0; i < entries; i++) {
+        img.red[i] = byteOf(r[i]);
+        img.green[i] = byteOf(g[i]);
+        img.blue[i] = byteOf(b[i]);
+    }
+    // A bilevel image is shown and vectorized by its kind alone: the
+    // kind says which of the two entries is the dark one, as a viewer
+    // shows them (the one of less luminance, weights in thousandths).
+    if (bits == 1) {
+        auto luminance = [&](int i) { return 299 * img.red[i] + 587 * img.green[i] + 114 * img.blue[i]; };
+        img.kind = luminance(1) < luminance(0) ? RI_KIND_WHITE_IS_ZERO : RI_KIND_BLACK_IS_ZERO;
+    }
+    return TIFF_READ_OK;
+}
+
+int ReadTiffInto(TIFF *tif, CRasterImage &img, int *orientation)
+{
+    TiffLayout lay;
+    uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+    const int layout = ReadLayout(tif, lay, photometric);
+    if (layout != TIFF_READ_OK)
+        return layout;
+    const int bits = lay.bits, samples = lay.samples;
+    const bool grey = photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK;
+    ReadResolution(tif, img, orientation);
 
     // One file row of the sample layout; libtiff may report more than the
     // samples need, never less than the buffer must hold.
@@ -597,22 +672,8 @@ int ReadTiffInto(TIFF *tif, CRasterImage &img, int *orientation)
     CGlobalScratch<unsigned char> line;
     if (!AllocScratch(line, lay.lineBytes, ImageReadLimit()))
         return TIFF_READ_NO_MEMORY;
-
-    img.width = static_cast<int32_t>(lay.width);
-    img.height = static_cast<int32_t>(lay.height);
-    img.planes = lay.samplesRead;
-    img.bitsPerSample = bits == 4 ? 8 : bits;
-    img.kind = photometric;
-    if (!AllocClearedPixels(&img)) {
-        // Too large for memory: an 8-bit file is read at half size.
-        if (bits != 8 || lay.width < 2 || lay.height < 2)
-            return TIFF_READ_NO_MEMORY;
-        img.width = static_cast<int32_t>(lay.width / 2);
-        img.height = static_cast<int32_t>(lay.height / 2);
-        if (!AllocClearedPixels(&img))
-            return TIFF_READ_NO_MEMORY;
-        lay.half = true;
-    }
+    if (!AllocRecordPixels(img, lay, photometric))
+        return TIFF_READ_NO_MEMORY;
 
     int64_t decoded = 0;
     if (lay.tiled) {
@@ -634,34 +695,9 @@ int ReadTiffInto(TIFF *tif, CRasterImage &img, int *orientation)
     }
 
     if (photometric == PHOTOMETRIC_PALETTE || photometric == 5) {
-        uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
-        if (!Tiff().TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b) || !r || !g || !b)
-            return TIFF_READ_NO_COLORMAP;
-        if (!AllocClearedPalette(&img))
-            return TIFF_READ_NO_MEMORY;
-        // libtiff's map has 2^bits entries per channel, 65535 the full
-        // intensity: an entry is the byte of v / 257, as GDAL reads it. A
-        // map of bytes times 256 (every low byte 0, as this program wrote
-        // them once) gives its bytes back.
-        const int entries = 1 << std::min(bits, uint16_t(8));
-        bool timesHigh = true;
-        for (int i = 0; i < entries && timesHigh; i++)
-            timesHigh = ((r[i] | g[i] | b[i]) & 0xFF) == 0;
-        const auto byteOf = [timesHigh](uint16_t v) {
-            return static_cast<unsigned char>(timesHigh ? v >> 8 : v / 257);
-        };
-        for (int i = 0; i < entries; i++) {
-            img.red[i] = byteOf(r[i]);
-            img.green[i] = byteOf(g[i]);
-            img.blue[i] = byteOf(b[i]);
-        }
-        // A bilevel image is shown and vectorized by its kind alone: the
-        // kind says which of the two entries is the dark one, as a viewer
-        // shows them (the one of less luminance, weights in thousandths).
-        if (bits == 1) {
-            auto luminance = [&](int i) { return 299 * img.red[i] + 587 * img.green[i] + 114 * img.blue[i]; };
-            img.kind = luminance(1) < luminance(0) ? RI_KIND_WHITE_IS_ZERO : RI_KIND_BLACK_IS_ZERO;
-        }
+        const int colours = ReadColourMap(tif, img, bits);
+        if (colours != TIFF_READ_OK)
+            return colours;
     }
 
     uint16_t sampleFormat = SAMPLEFORMAT_UINT;

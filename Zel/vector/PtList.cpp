@@ -509,6 +509,72 @@ void WriteStringArray(CArchive &ar, const std::vector<std::string> &strings)
         ar.WriteString(s);
 }
 
+// The label font of a stored list. The description holds 60 bytes; a
+// longer block keeps its first 60 and the rest is passed over. A shorter
+// one replaces the start of the font the list has (current, or the default
+// when it has none).
+std::unique_ptr<LogFontRecord> ReadLabelFont(CArchive &ar, uint16_t fontLength, const LogFontRecord *current)
+{
+    ar.Require(fontLength);
+    uint8_t bytes[LogFontRecord::kBytes];
+    if (current)
+        current->ToBytes(bytes);
+    else
+        LogFontRecord().ToBytes(bytes);
+    const size_t keep = std::min<size_t>(fontLength, LogFontRecord::kBytes);
+    ar.Read(bytes, keep);
+    std::vector<uint8_t> skipped(fontLength - keep);
+    if (!skipped.empty())
+        ar.Read(skipped.data(), skipped.size());
+    return std::make_unique<LogFontRecord>(LogFontRecord::FromBytes(bytes));
+}
+
+// The count points of a stored list; the oldest files give IDs as
+// integers.
+std::vector<LoadedPoint> ReadPoints(CArchive &ar, int32_t count, bool oldest, bool withAttributes)
+{
+    std::vector<LoadedPoint> loaded(static_cast<size_t>(count));
+    for (LoadedPoint &p : loaded) {
+        uint16_t size;
+        int32_t pointColor, layer;
+        ar >> size;
+        if (oldest) {
+            int32_t id;
+            ar >> id;
+            p.id = static_cast<float>(id);
+        } else {
+            ar >> p.id;
+        }
+        ar >> pointColor >> layer >> p.x >> p.y;
+        p.symbolSize = size;
+        p.color = static_cast<COLORREF>(pointColor);
+        p.layer = layer;
+        if (withAttributes)
+            p.attributes = ReadStringArray(ar);
+    }
+    return loaded;
+}
+
+// The points built before any is appended, so that running out of memory
+// leaves the list as it was (their attributes are taken).
+std::vector<std::unique_ptr<PtItem>> MakeItems(std::vector<LoadedPoint> &loaded)
+{
+    std::vector<std::unique_ptr<PtItem>> items;
+    items.reserve(loaded.size());
+    for (LoadedPoint &l : loaded) {
+        auto p = std::make_unique<PtItem>();
+        p->x = l.x;
+        p->y = l.y;
+        p->id = l.id;
+        p->color = l.color;
+        p->symbolSize = l.symbolSize;
+        p->layer = l.layer;
+        p->attributes = std::move(l.attributes);
+        items.push_back(std::move(p));
+    }
+    return items;
+}
+
 } // namespace
 
 void CPtList::Serialize(CArchive &ar)
@@ -560,23 +626,8 @@ void CPtList::Serialize(CArchive &ar)
         int32_t color;
         ar >> autoIncrement >> symbolSize >> color >> fontLength;
         std::unique_ptr<LogFontRecord> font;
-        if (fontLength != 0) {
-            // The description holds 60 bytes; a longer block keeps its
-            // first 60 and the rest is passed over. A shorter one replaces
-            // the start of the font the list has.
-            ar.Require(fontLength);
-            uint8_t bytes[LogFontRecord::kBytes];
-            if (m_labelFont)
-                m_labelFont->ToBytes(bytes);
-            else
-                LogFontRecord().ToBytes(bytes);
-            const size_t keep = std::min<size_t>(fontLength, LogFontRecord::kBytes);
-            ar.Read(bytes, keep);
-            std::vector<uint8_t> skipped(fontLength - keep);
-            if (!skipped.empty())
-                ar.Read(skipped.data(), skipped.size());
-            font = std::make_unique<LogFontRecord>(LogFontRecord::FromBytes(bytes));
-        }
+        if (fontLength != 0)
+            font = ReadLabelFont(ar, fontLength, m_labelFont.get());
         int32_t labelColor, count;
         ar >> labelColor >> count;
         if (count < 0)
@@ -585,44 +636,14 @@ void CPtList::Serialize(CArchive &ar)
         // attributes a WORD count.
         const uint64_t minBytes = withAttributes ? 24 : 22;
         ar.Require(static_cast<uint64_t>(count) * minBytes);
-        std::vector<LoadedPoint> loaded(static_cast<size_t>(count));
-        for (LoadedPoint &p : loaded) {
-            uint16_t size;
-            int32_t pointColor, layer;
-            ar >> size;
-            if (oldest) {
-                int32_t id;
-                ar >> id;
-                p.id = static_cast<float>(id);
-            } else {
-                ar >> p.id;
-            }
-            ar >> pointColor >> layer >> p.x >> p.y;
-            p.symbolSize = size;
-            p.color = static_cast<COLORREF>(pointColor);
-            p.layer = layer;
-            if (withAttributes)
-                p.attributes = ReadStringArray(ar);
-        }
+        std::vector<LoadedPoint> loaded = ReadPoints(ar, count, oldest, withAttributes);
         std::vector<std::string> columns;
         if (withAttributes)
             columns = ReadStringArray(ar);
 
         // All read: now the list changes. The points are built before any
         // is appended so that running out of memory leaves the list as it was.
-        std::vector<std::unique_ptr<PtItem>> items;
-        items.reserve(loaded.size());
-        for (LoadedPoint &l : loaded) {
-            auto p = std::make_unique<PtItem>();
-            p->x = l.x;
-            p->y = l.y;
-            p->id = l.id;
-            p->color = l.color;
-            p->symbolSize = l.symbolSize;
-            p->layer = l.layer;
-            p->attributes = std::move(l.attributes);
-            items.push_back(std::move(p));
-        }
+        std::vector<std::unique_ptr<PtItem>> items = MakeItems(loaded);
         m_currentId = currentId;
         m_idStep = idStep;
         m_autoIncrement = autoIncrement;

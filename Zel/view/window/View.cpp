@@ -815,7 +815,13 @@ void CZelView::RegisterCommands()
     RegisterControlPointCommands(*this);
     RegisterImageToolCommands(*this);
     RegisterOrientationCommands(*this);
+    RegisterDisplayCommands();
+}
 
+// The overlays' switches, the coordinates shown, the colours of nodes and
+// ends and how IDs are written: the display's commands.
+void CZelView::RegisterDisplayCommands()
+{
     int count = 0;
     const int *ids = OverlayCommandIds(&count);
     for (int i = 0; i < count; i++) {

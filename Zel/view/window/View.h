@@ -269,6 +269,7 @@ protected:
 
 private:
     void RegisterCommands();
+    void RegisterDisplayCommands();
     void RegisterVectorizeCommands();
     void RegisterLineSplitCommands(); // Vector > Split Lines (ViewLineSplit.cpp)
     void OnSplitLines();

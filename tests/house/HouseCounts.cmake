@@ -51,6 +51,9 @@
 #                          polygon library's overlay or repair (GEOS's
 #                          union, difference, intersection, make-valid,
 #                          polygonize, noding, snapping; Clipper's)
+#   long_functions         functions of more than 120 lines (from the line of
+#                          the name to the closing brace) in Pixkit, Platform
+#                          and Zel, by Universal Ctags' start and end lines
 #
 # Pixkit's exported functions are held by pixkit_exports (exactly the
 # published names), so they are not counted here.
@@ -64,6 +67,7 @@ set(limits
   list_public_members 8
   thread_files 0
   region_code_lines 4157
+  long_functions 5
 )
 
 # Each counter is checked first against the hand count of a small file
@@ -79,6 +83,7 @@ set(hand_counts
   empty_edit_scopes 3
   list_public_members 5
   thread_files 2
+  long_functions 2
 )
 
 if(NOT SOURCE)
@@ -314,6 +319,33 @@ function(polygon_code_files var)
   set(${var} ${files} PARENT_SCOPE)
 endfunction()
 
+# The functions of more than 120 lines, with their files and lengths (for
+# the message).
+function(count_long_functions var where_var)
+  execute_process(COMMAND ${CTAGS} -x --kinds-C=f --kinds-C++=f --fields=+ne "--_xformat=%n %e %N %F" ${ARGN}
+                  OUTPUT_VARIABLE tags RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "ctags failed on the sources")
+  endif()
+  string(REPLACE ";" "," tags "${tags}")
+  string(REPLACE "\n" ";" tags "${tags}")
+  set(n 0)
+  set(where "")
+  foreach(tag IN LISTS tags)
+    if(tag MATCHES "^([0-9]+) ([0-9]+) ([^ ]+) (.+)$")
+      math(EXPR length "${CMAKE_MATCH_2} - ${CMAKE_MATCH_1} + 1")
+      if(length GREATER 120)
+        math(EXPR n "${n} + 1")
+        set(name ${CMAKE_MATCH_3})
+        file(RELATIVE_PATH rel ${SOURCE} ${CMAKE_MATCH_4})
+        string(APPEND where "    ${length} ${name} (${rel})\n")
+      endif()
+    endif()
+  endforeach()
+  set(${var} ${n} PARENT_SCOPE)
+  set(${where_var} "${where}" PARENT_SCOPE)
+endfunction()
+
 # An expression that names a document (doc, m_doc, pDoc, GetDocument(),
 # Doc() ...) followed by one of the members (a regular expression).
 function(part_reach_regex var members)
@@ -342,6 +374,7 @@ count_matches(hand_empty_edit_scopes unused "${empty_edit_regex}" ${fixtures}/ed
 count_list_public_members(hand_list_public_members ${fixtures}/lists.h)
 file(GLOB thread_fixtures ${fixtures}/threads_*.cpp)
 count_files(hand_thread_files unused "${thread_regex}" ${thread_fixtures})
+count_long_functions(hand_long_functions unused ${fixtures}/long_functions.cpp)
 file(GLOB polygon_fixtures ${fixtures}/polygons_*.cpp)
 polygon_code_files(polygon_fixture_files ${polygon_fixtures})
 count_lines(hand_region_code_lines unused ${polygon_fixture_files})
@@ -401,6 +434,10 @@ list(APPEND region_files ${polygon_files})
 list(REMOVE_DUPLICATES region_files)
 list(SORT region_files)
 count_lines(region_code_lines region_code_lines_where ${region_files})
+
+file(GLOB_RECURSE function_files ${SOURCE}/Pixkit/*.c ${SOURCE}/Pixkit/*.cpp ${SOURCE}/Pixkit/*.h
+                                 ${SOURCE}/Platform/*.cpp ${SOURCE}/Platform/*.h ${SOURCE}/Zel/*.cpp ${SOURCE}/Zel/*.h)
+count_long_functions(long_functions long_functions_where ${function_files})
 
 # --- figures and limits ---
 set(failed "")

@@ -60,13 +60,14 @@ void CZelView::RemoveLines(int minimum, int maximum, RECT area, int mode)
     Invalidate();
 }
 
-void RegisterEditFileCommands(CZelView &view)
+namespace {
+
+void RegisterEditCommands(CZelView &view)
 {
     CCommandMap &commands = view.Commands();
     CZelView *v = &view;
     const auto doc = [v]() { return v->GetDocument(); };
 
-    // --- Edit ---
     // The attribute file opens in the user's editor for its type; what the
     // desktop answers is not waited for.
     commands.On(
@@ -141,71 +142,67 @@ void RegisterEditFileCommands(CZelView &view)
         ui.Enable(!ToolModeIsOneOf(*v, {kToolLine, kToolPoints, kToolLineAttributes, kToolPointAttributes}));
     });
 
-    // --- File > Layer ---
-    commands.On(
-        ID_FILE_LOAD_LAYERS,
-        [doc]() {
-            if (doc())
-                RunLoadLayersCommand(*doc());
-        },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->Vectors().Layers().GetCount() < 2); });
-    commands.On(ID_FILE_SAVE_LAYERS, [doc]() {
-        if (doc())
-            RunSaveLayersCommand(*doc());
-    });
+}
 
+// A command of a side file of the document (layers, notes, characters,
+// text blocks): what it runs, when it is enabled (nullptr: always) and the
+// overlay a load that read something switches on (nullptr: none).
+struct SideFileCommand {
+    int id;
+    bool (*run)(CZelDoc &doc);
+    bool (*enabled)(CZelDoc &doc);
+    BOOL DisplayOptions::*shows;
+};
+
+bool HasTextBlocks(CZelDoc &doc) { return !doc.Vectors().TextBlocks().IsEmpty(); }
+bool HasCharacters(CZelDoc &doc) { return doc.Vectors().Characters().GetCount() > 0; }
+
+const SideFileCommand kSideFileCommands[] = {
+    // --- File > Layer ---
+    {ID_FILE_LOAD_LAYERS, RunLoadLayersCommand, [](CZelDoc &doc) { return doc.Vectors().Layers().GetCount() < 2; },
+     nullptr},
+    {ID_FILE_SAVE_LAYERS, RunSaveLayersCommand, nullptr, nullptr},
     // --- File > OCR and Text ---
-    commands.On(
-        ID_FILE_LOAD_NOTES,
-        [v, doc]() {
-            if (doc() && RunLoadNotesCommand(*doc())) {
-                v->Options().notes = TRUE;
+    {ID_FILE_LOAD_NOTES, RunLoadNotesCommand,
+     [](CZelDoc &doc) {
+         return doc.Raster().Image().pixels || !doc.Vectors().Lines().IsEmpty() || !doc.Vectors().Points().IsEmpty();
+     },
+     &DisplayOptions::notes},
+    {ID_FILE_SAVE_NOTES, RunSaveNotesCommand, [](CZelDoc &doc) { return !doc.Vectors().Notes().IsEmpty(); }, nullptr},
+    {ID_FILE_LOAD_OCR, RunLoadOcrCommand,
+     [](CZelDoc &doc) { return HasTextBlocks(doc) && doc.Raster().Image().pixels != nullptr; }, nullptr},
+    {ID_FILE_SAVE_OCR, RunSaveOcrCommand, HasCharacters, nullptr},
+    {ID_FILE_LOAD_TEXT_BLOCKS, RunLoadTextBlocksCommand, [](CZelDoc &doc) { return !doc.Vectors().Lines().IsEmpty(); },
+     &DisplayOptions::textBlocks},
+    {ID_FILE_SAVE_TEXT_BLOCKS, RunSaveTextBlocksCommand, HasTextBlocks, nullptr},
+};
+
+void RegisterSideFileCommands(CZelView &view)
+{
+    CZelView *v = &view;
+    for (const SideFileCommand &command : kSideFileCommands) {
+        auto run = [v, command]() {
+            CZelDoc *doc = v->GetDocument();
+            if (doc && command.run(*doc) && command.shows) {
+                v->Options().*command.shows = TRUE;
                 v->Invalidate();
             }
-        },
-        [doc](CCmdUI &ui) {
-            ui.Enable(doc() && (doc()->Raster().Image().pixels || !doc()->Vectors().Lines().IsEmpty() ||
-                                !doc()->Vectors().Points().IsEmpty()));
+        };
+        if (!command.enabled) {
+            view.Commands().On(command.id, run);
+            continue;
+        }
+        view.Commands().On(command.id, run, [v, command](CCmdUI &ui) {
+            ui.Enable(v->GetDocument() && command.enabled(*v->GetDocument()));
         });
-    commands.On(
-        ID_FILE_SAVE_NOTES,
-        [doc]() {
-            if (doc())
-                RunSaveNotesCommand(*doc());
-        },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->Vectors().Notes().IsEmpty()); });
-    commands.On(
-        ID_FILE_LOAD_OCR,
-        [doc]() {
-            if (doc())
-                RunLoadOcrCommand(*doc());
-        },
-        [doc](CCmdUI &ui) {
-            ui.Enable(doc() && !doc()->Vectors().TextBlocks().IsEmpty() && doc()->Raster().Image().pixels);
-        });
-    commands.On(
-        ID_FILE_SAVE_OCR,
-        [doc]() {
-            if (doc())
-                RunSaveOcrCommand(*doc());
-        },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->Vectors().Characters().GetCount() > 0); });
-    commands.On(
-        ID_FILE_LOAD_TEXT_BLOCKS,
-        [v, doc]() {
-            if (doc() && RunLoadTextBlocksCommand(*doc())) {
-                v->Options().textBlocks = TRUE;
-                v->Invalidate();
-            }
-        },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->Vectors().Lines().IsEmpty()); });
-    commands.On(
-        ID_FILE_SAVE_TEXT_BLOCKS,
-        [doc]() {
-            if (doc())
-                RunSaveTextBlocksCommand(*doc());
-        },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->Vectors().TextBlocks().IsEmpty()); });
+    }
+}
+
+void RegisterImageFileCommands(CZelView &view)
+{
+    CCommandMap &commands = view.Commands();
+    CZelView *v = &view;
+    const auto doc = [v]() { return v->GetDocument(); };
 
     // --- File: the image itself ---
     // Reload Image reads the image file again (the reader reports failures).
@@ -250,4 +247,13 @@ void RegisterEditFileCommands(CZelView &view)
                 CZelDoc::Hooks().addRecentFile(path.c_str());
         },
         [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->Raster().Image().pixels); });
+}
+
+} // namespace
+
+void RegisterEditFileCommands(CZelView &view)
+{
+    RegisterEditCommands(view);
+    RegisterSideFileCommands(view);
+    RegisterImageFileCommands(view);
 }

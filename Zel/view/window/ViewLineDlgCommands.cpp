@@ -4,7 +4,9 @@
 // vector/SnapDlgModels.h); every change goes through the document's change
 // counter, so a tool never keeps a line that Apply or Cancel replaced.
 #include <functional>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "app/ZelDoc.h"
 #include "res/Resource.h"
@@ -51,178 +53,173 @@ bool RunLineDialog(CZelView &view, CLineDlgModel &model, CDocEdit<CChainList> &l
     return ok;
 }
 
+namespace {
+
+// A command that opens a line dialog: what it runs, and when it is
+// enabled (nullptr: while there are lines that no line tool holds).
+struct LineDialogCommand {
+    int id;
+    std::function<void(CZelView &)> run;
+    std::function<bool(const CZelView &)> enabled;
+};
+
+bool LinesToEdit(const CZelView &view)
+{
+    CZelDoc *doc = view.GetDocument();
+    return doc && !doc->Vectors().Lines().IsEmpty() && !EditingLines(view);
+}
+
+// The dialog collects values; after OK the operation runs on them and the
+// view repaints. make gives the dialog for the document.
+template <class Dialog, class Make, class Operation>
+std::function<void(CZelView &)> ValuesThen(Make make, Operation operation)
+{
+    return [make, operation](CZelView &view) {
+        Dialog dlg = make(*view.GetDocument());
+        if (!RunLineDialog(view, dlg))
+            return;
+        operation(*view.GetDocument(), dlg);
+        view.Invalidate();
+    };
+}
+
+template <class Dialog, class Operation> std::function<void(CZelView &)> ValuesThen(Operation operation)
+{
+    return ValuesThen<Dialog>([](CZelDoc &) { return Dialog(); }, operation);
+}
+
+// The dialog changes the lines itself with Apply while it is open, in the
+// edit of the lines it is run in. make gives the dialog over the lines.
+using LinesDialogMaker = std::function<std::unique_ptr<CLineDlgModel>(CZelView &, CChainList &)>;
+
+std::function<void(CZelView &)> AppliedToLines(LinesDialogMaker make, bool repaintAfter = false)
+{
+    return [make, repaintAfter](CZelView &view) {
+        auto lines = view.GetDocument()->Vectors().EditLines(DocEditCount::ChangeNotCounted);
+        const std::unique_ptr<CLineDlgModel> dlg = make(view, *lines);
+        RunLineDialog(view, *dlg, lines);
+        if (repaintAfter)
+            view.Invalidate();
+    };
+}
+
+// Apply keeps its threshold as the document's; Cancel takes back the
+// threshold with the lines.
+void RunSmoothLines(CZelView &view)
+{
+    CZelDoc &doc = *view.GetDocument();
+    const float threshold = doc.Settings().smoothTolerance;
+    auto lines = doc.Vectors().EditLines(DocEditCount::ChangeNotCounted);
+    CZelView *v = &view;
+    CNodesThreshDialog dlg(*lines, threshold, view.GetSelectionRect(),
+                           [v](float value, const RECT &area) { v->SmoothLines(value, area); });
+    if (!RunLineDialog(view, dlg, lines))
+        doc.Settings().smoothTolerance = threshold;
+}
+
+// The measured widths are what the person chooses by, while the dialog is
+// open; then the display is as it was.
+void RunSelectByWidth(CZelView &view)
+{
+    CZelDoc &doc = *view.GetDocument();
+    const BOOL widthsShown = view.Options().lineWidth;
+    view.Options().lineWidth = TRUE;
+    view.Invalidate();
+    auto lines = doc.Vectors().EditLines(DocEditCount::ChangeNotCounted);
+    const auto layers = doc.Vectors().EditLayers(DocEditCount::NotCounted);
+    CLineWidDlg dlg(*lines, *layers);
+    RunLineDialog(view, dlg, lines);
+    view.Options().lineWidth = widthsShown;
+    view.Invalidate();
+}
+
+std::vector<LineDialogCommand> LineDialogCommands()
+{
+    return {
+        // --- Edit ---
+        {ID_EDIT_AUTO_LINE_IDS, ValuesThen<CIDRangeDlg>([](CZelDoc &doc, const CIDRangeDlg &dlg) {
+             doc.Vectors()
+                 .EditLines(DocEditCount::NotCounted)
+                 ->RenumberIds(dlg.m_start, dlg.m_increment, dlg.m_unlabeledOnly);
+         }),
+         nullptr},
+        {ID_EDIT_AUTO_POINT_IDS, ValuesThen<CIDRangeDlg>([](CZelDoc &doc, const CIDRangeDlg &dlg) {
+             doc.Vectors()
+                 .EditPoints(DocEditCount::NotCounted)
+                 ->RenumberIds(dlg.m_start, dlg.m_increment, dlg.m_unlabeledOnly);
+         }),
+         [](const CZelView &v) {
+             return v.GetDocument() && v.GetDocument()->Vectors().Points().GetCount() > 0 && !EditingLines(v);
+         }},
+        {ID_EDIT_REGROUP,
+         ValuesThen<CRegoupDlg>([](CZelDoc &doc) { return CRegoupDlg(doc.Vectors().TextBlocks().m_linkDistance); },
+                                [](CZelDoc &doc, const CRegoupDlg &dlg) {
+                                    doc.Vectors().EditTextBlocks()->Regroup(dlg.m_distance, dlg.m_singleOnly);
+                                }),
+         [](const CZelView &v) { return v.GetDocument() && !v.GetDocument()->Vectors().TextBlocks().IsEmpty(); }},
+
+        // --- Vector: values first, then the operation ---
+        {ID_VECTOR_CONVERT_IDS, ValuesThen<CConvertIDDlg>([](CZelDoc &doc, const CConvertIDDlg &dlg) {
+             doc.Vectors().ConvertIds(dlg.m_scale, dlg.m_offset, dlg.m_lines, dlg.m_points);
+         }),
+         [](const CZelView &v) {
+             CZelDoc *doc = v.GetDocument();
+             return doc && (!doc->Vectors().Lines().IsEmpty() || doc->Vectors().Points().GetCount() > 0) &&
+                    !EditingLines(v);
+         }},
+        {ID_VECTOR_DELETE_BY_ID, ValuesThen<CDelChainsDlg>([](CZelDoc &doc, const CDelChainsDlg &dlg) {
+             doc.Vectors().EditLines()->DeleteChainsByIdRange(dlg.m_from, dlg.m_to);
+         }),
+         nullptr},
+        {ID_VECTOR_SNAP_POLYGONS, ValuesThen<CSnapPolyDlg>([](CZelDoc &doc, const CSnapPolyDlg &dlg) {
+             doc.Vectors().EditLines()->SnapPolygons(static_cast<int>(dlg.m_distance));
+         }),
+         nullptr},
+
+        // --- Vector: dialogs that change the lines with Apply ---
+        {ID_VECTOR_SNAP, AppliedToLines([](CZelView &v, CChainList &lines) {
+             CZelDoc &doc = *v.GetDocument();
+             return std::make_unique<CSnapThreshDialog>(lines, doc.Vectors().Layers(), doc.Workspace());
+         }),
+         nullptr},
+        {ID_VECTOR_SNAP_ENDS,
+         AppliedToLines([](CZelView &, CChainList &lines) { return std::make_unique<CSnapEndsDlg>(lines); }, true),
+         nullptr},
+        {ID_VECTOR_BSPLINE,
+         AppliedToLines([](CZelView &, CChainList &lines) { return std::make_unique<CBSplineDlg>(lines); }), nullptr},
+        {ID_VECTOR_CLOSE_LINES,
+         AppliedToLines([](CZelView &, CChainList &lines) { return std::make_unique<CCloseDlg>(lines); }), nullptr},
+        {ID_VECTOR_DELETE_CURVES,
+         AppliedToLines([](CZelView &, CChainList &lines) { return std::make_unique<CDelCurvesDlg>(lines); }),
+         nullptr},
+        {ID_VECTOR_DELETE_BY_TYPE, AppliedToLines([](CZelView &v, CChainList &lines) {
+             return std::make_unique<CDelLineTypeDlg>(lines, v.GetSelectionRect());
+         }),
+         nullptr},
+        {ID_VECTOR_DELETE_BY_LENGTH, AppliedToLines([](CZelView &v, CChainList &lines) {
+             CZelView *view = &v;
+             auto dlg = std::make_unique<CRemoveChainsDlg>(lines, v.GetSelectionRect(),
+                                                          [view](const RemoveLinesCriteria &c) {
+                                                              view->RemoveLines(c.low, c.high, c.area, c.mode);
+                                                          });
+             dlg->m_max = 4;
+             return dlg;
+         }),
+         nullptr},
+        {ID_VECTOR_SMOOTH, RunSmoothLines, nullptr},
+        {ID_VECTOR_SELECT_BY_WIDTH, RunSelectByWidth, nullptr},
+    };
+}
+
+} // namespace
+
 void RegisterLineDlgCommands(CZelView &view)
 {
-    CCommandMap &commands = view.Commands();
     CZelView *v = &view;
-    const auto doc = [v]() { return v->GetDocument(); };
-    const auto hasLines = [v, doc]() { return doc() && !doc()->Vectors().Lines().IsEmpty() && !EditingLines(*v); };
-    const auto enableWithLines = [hasLines](CCmdUI &ui) { ui.Enable(hasLines()); };
-
-    // --- Edit ---
-    commands.On(
-        ID_EDIT_AUTO_LINE_IDS,
-        [v, doc]() {
-            CIDRangeDlg dlg;
-            if (!RunLineDialog(*v, dlg))
-                return;
-            doc()
-                ->Vectors()
-                .EditLines(DocEditCount::NotCounted)
-                ->RenumberIds(dlg.m_start, dlg.m_increment, dlg.m_unlabeledOnly);
-            v->Invalidate();
-        },
-        enableWithLines);
-    commands.On(
-        ID_EDIT_AUTO_POINT_IDS,
-        [v, doc]() {
-            CIDRangeDlg dlg;
-            if (!RunLineDialog(*v, dlg))
-                return;
-            doc()
-                ->Vectors()
-                .EditPoints(DocEditCount::NotCounted)
-                ->RenumberIds(dlg.m_start, dlg.m_increment, dlg.m_unlabeledOnly);
-            v->Invalidate();
-        },
-        [v, doc](CCmdUI &ui) { ui.Enable(doc() && doc()->Vectors().Points().GetCount() > 0 && !EditingLines(*v)); });
-    commands.On(
-        ID_EDIT_REGROUP,
-        [v, doc]() {
-            CRegoupDlg dlg(doc()->Vectors().TextBlocks().m_linkDistance);
-            if (!RunLineDialog(*v, dlg))
-                return;
-            doc()->Vectors().EditTextBlocks()->Regroup(dlg.m_distance, dlg.m_singleOnly);
-            v->Invalidate();
-        },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->Vectors().TextBlocks().IsEmpty()); });
-
-    // --- Vector: values first, then the operation ---
-    commands.On(
-        ID_VECTOR_CONVERT_IDS,
-        [v, doc]() {
-            CConvertIDDlg dlg;
-            if (!RunLineDialog(*v, dlg))
-                return;
-            doc()->Vectors().ConvertIds(dlg.m_scale, dlg.m_offset, dlg.m_lines, dlg.m_points);
-            v->Invalidate();
-        },
-        [v, doc](CCmdUI &ui) {
-            ui.Enable(doc() && (!doc()->Vectors().Lines().IsEmpty() || doc()->Vectors().Points().GetCount() > 0) &&
-                      !EditingLines(*v));
-        });
-    commands.On(
-        ID_VECTOR_DELETE_BY_ID,
-        [v, doc]() {
-            CDelChainsDlg dlg;
-            if (!RunLineDialog(*v, dlg))
-                return;
-            {
-                const auto lines = doc()->Vectors().EditLines();
-                lines->DeleteChainsByIdRange(dlg.m_from, dlg.m_to);
-            }
-            v->Invalidate();
-        },
-        enableWithLines);
-    commands.On(
-        ID_VECTOR_SNAP_POLYGONS,
-        [v, doc]() {
-            CSnapPolyDlg dlg;
-            if (!RunLineDialog(*v, dlg))
-                return;
-            doc()->Vectors().EditLines()->SnapPolygons(static_cast<int>(dlg.m_distance));
-            v->Invalidate();
-        },
-        enableWithLines);
-
-    // --- Vector: dialogs that change the lines with Apply ---
-    commands.On(
-        ID_VECTOR_SNAP,
-        [v, doc]() {
-            auto lines = doc()->Vectors().EditLines(DocEditCount::ChangeNotCounted);
-            CSnapThreshDialog dlg(*lines, doc()->Vectors().Layers(), doc()->Workspace());
-            RunLineDialog(*v, dlg, lines);
-        },
-        enableWithLines);
-    commands.On(
-        ID_VECTOR_SNAP_ENDS,
-        [v, doc]() {
-            auto lines = doc()->Vectors().EditLines(DocEditCount::ChangeNotCounted);
-            CSnapEndsDlg dlg(*lines);
-            RunLineDialog(*v, dlg, lines);
-            v->Invalidate();
-        },
-        enableWithLines);
-    commands.On(
-        ID_VECTOR_BSPLINE,
-        [v, doc]() {
-            auto lines = doc()->Vectors().EditLines(DocEditCount::ChangeNotCounted);
-            CBSplineDlg dlg(*lines);
-            RunLineDialog(*v, dlg, lines);
-        },
-        enableWithLines);
-    commands.On(
-        ID_VECTOR_CLOSE_LINES,
-        [v, doc]() {
-            auto lines = doc()->Vectors().EditLines(DocEditCount::ChangeNotCounted);
-            CCloseDlg dlg(*lines);
-            RunLineDialog(*v, dlg, lines);
-        },
-        enableWithLines);
-    commands.On(
-        ID_VECTOR_DELETE_CURVES,
-        [v, doc]() {
-            auto lines = doc()->Vectors().EditLines(DocEditCount::ChangeNotCounted);
-            CDelCurvesDlg dlg(*lines);
-            RunLineDialog(*v, dlg, lines);
-        },
-        enableWithLines);
-    commands.On(
-        ID_VECTOR_DELETE_BY_TYPE,
-        [v, doc]() {
-            auto lines = doc()->Vectors().EditLines(DocEditCount::ChangeNotCounted);
-            CDelLineTypeDlg dlg(*lines, v->GetSelectionRect());
-            RunLineDialog(*v, dlg, lines);
-        },
-        enableWithLines);
-    commands.On(
-        ID_VECTOR_DELETE_BY_LENGTH,
-        [v, doc]() {
-            auto lines = doc()->Vectors().EditLines(DocEditCount::ChangeNotCounted);
-            CRemoveChainsDlg dlg(*lines, v->GetSelectionRect(), [v](const RemoveLinesCriteria &c) {
-                v->RemoveLines(c.low, c.high, c.area, c.mode);
-            });
-            dlg.m_max = 4;
-            RunLineDialog(*v, dlg, lines);
-        },
-        enableWithLines);
-    commands.On(
-        ID_VECTOR_SMOOTH,
-        [v, doc]() {
-            // Apply keeps its threshold as the document's; Cancel takes
-            // back the threshold with the lines.
-            const float threshold = doc()->Settings().smoothTolerance;
-            auto lines = doc()->Vectors().EditLines(DocEditCount::ChangeNotCounted);
-            CNodesThreshDialog dlg(*lines, threshold, v->GetSelectionRect(),
-                                   [v](float value, const RECT &area) { v->SmoothLines(value, area); });
-            if (!RunLineDialog(*v, dlg, lines))
-                doc()->Settings().smoothTolerance = threshold;
-        },
-        enableWithLines);
-    commands.On(
-        ID_VECTOR_SELECT_BY_WIDTH,
-        [v, doc]() {
-            // The measured widths are what the person chooses by, while
-            // the dialog is open; then the display is as it was.
-            const BOOL widthsShown = v->Options().lineWidth;
-            v->Options().lineWidth = TRUE;
-            v->Invalidate();
-            auto lines = doc()->Vectors().EditLines(DocEditCount::ChangeNotCounted);
-            const auto layers = doc()->Vectors().EditLayers(DocEditCount::NotCounted);
-            CLineWidDlg dlg(*lines, *layers);
-            RunLineDialog(*v, dlg, lines);
-            v->Options().lineWidth = widthsShown;
-            v->Invalidate();
-        },
-        enableWithLines);
+    for (LineDialogCommand &command : LineDialogCommands()) {
+        std::function<bool(const CZelView &)> enabled = command.enabled ? command.enabled : LinesToEdit;
+        view.Commands().On(
+            command.id, [v, run = std::move(command.run)]() { run(*v); },
+            [v, enabled = std::move(enabled)](CCmdUI &ui) { ui.Enable(enabled(*v)); });
+    }
 }

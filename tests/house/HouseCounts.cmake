@@ -67,7 +67,7 @@ set(limits
   list_public_members 8
   thread_files 0
   region_code_lines 4157
-  long_functions 5
+  long_functions 0
 )
 
 # Each counter is checked first against the hand count of a small file

@@ -527,6 +527,10 @@ CEdgeTrace::WalkEnd CEdgeTrace::WalkRows(int x0, int y0, int rowTop, int rowBott
     // A walk that has not come back after visiting every pixel a few times
     // is going round in circles: stop it rather than hang.
     const int64_t maxSteps = 8 * static_cast<int64_t>(m_width) * m_height + 8;
+    // The start pixel's neighbours and the walk's first step from it: the
+    // outline is closed when the walk would leave it that way again.
+    unsigned startAround = 0;
+    int firstStep = 8;
     for (int64_t step = 0; step < maxSteps; step++) {
         unsigned n;
         if (x > left && x < right && y > top && y < bottom) {
@@ -538,6 +542,10 @@ CEdgeTrace::WalkEnd CEdgeTrace::WalkRows(int x0, int y0, int rowTop, int rowBott
         const int found = next[d * 512 + n];
         if (found == 8)
             return WalkEnd::Stuck;
+        if (step == 0) {
+            startAround = n;
+            firstStep = found;
+        }
         if constexpr (InRows) {
             if (y + kDy[found] < rowTop || y + kDy[found] > rowBottom)
                 return WalkEnd::Left;
@@ -556,7 +564,7 @@ CEdgeTrace::WalkEnd CEdgeTrace::WalkRows(int x0, int y0, int rowTop, int rowBott
         d = (found + 5) & 7; // three steps back: the next search starts beside the background
         add(x, y);
         mark(x);
-        if (x == x0 && y == y0)
+        if (x == x0 && y == y0 && next[d * 512 + startAround] == firstStep)
             return WalkEnd::Closed;
     }
     return WalkEnd::Stuck;
@@ -993,16 +1001,24 @@ BOOL CEdgeTrace::TraceOutline(int x0, int y0, CChain *chain)
     // A walk that has not come back after visiting every pixel a few times
     // is going round in circles: stop it rather than hang.
     const int64_t maxSteps = 8 * static_cast<int64_t>(m_width) * m_height + 8;
-    for (int64_t step = 0; step < maxSteps; step++) {
-        int found = -1;
+    // The first foreground neighbour of the current pixel from direction
+    // from on, turning clockwise; -1 when none.
+    const auto nextStep = [this, &x, &y](int from) {
         for (int i = 0; i < 8; i++) {
-            const int dir = (d + i) % 8;
+            const int dir = (from + i) % 8;
             const int v = Get(x + kDx[dir], y + kDy[dir]);
-            if (v == 1 || v == 2) {
-                found = dir;
-                break;
-            }
+            if (v == 1 || v == 2)
+                return dir;
         }
+        return -1;
+    };
+    // An outline may pass its start pixel twice (where two loops of it
+    // meet): it is closed only when the walk would leave the start pixel
+    // the way it first did, else that loop would be traced alone and the
+    // rest of the outline, the loop again included, from another start.
+    const int firstStep = nextStep(d);
+    for (int64_t step = 0; step < maxSteps; step++) {
+        const int found = step == 0 ? firstStep : nextStep(d);
         if (found < 0) {
             Ui().Message("Internal error #01", MsgIcon::None, "");
             return FALSE;
@@ -1011,7 +1027,7 @@ BOOL CEdgeTrace::TraceOutline(int x0, int y0, CChain *chain)
         y += kDy[found];
         d = (found + 5) % 8; // three steps back: the next search starts beside the background
         chain->AddPoint(static_cast<float>(x), static_cast<float>(y));
-        if (x == x0 && y == y0)
+        if (x == x0 && y == y0 && nextStep(d) == firstStep)
             return TRUE;
     }
     Ui().Message("Internal error #01", MsgIcon::None, "");

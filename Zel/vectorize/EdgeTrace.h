@@ -62,7 +62,9 @@ public:
     // outline walked, bounded, marked and simplified before the scan goes
     // on. The measure of the faster ways above.
     BOOL TraceAllReference(int id);
-    // Follows one outline from a start pixel whose left neighbour is background.
+    // Follows one outline from a start pixel whose left neighbour is
+    // background, until the walk would leave the start pixel the way it
+    // first did (an outline may pass its start pixel twice).
     BOOL TraceOutline(int x, int y, CChain *chain);
     // The outline's pixels become 2 (8 bits), or are marked traced (1 bit).
     void MarkTraced(CChain *chain);

@@ -759,3 +759,38 @@ TEST(EdgeTrace, BilevelUShapeGivesOneOutline)
     ASSERT_TRUE(tracer.TraceAll(0));
     EXPECT_EQ(list.GetCount(), 1);
 }
+
+TEST(EdgeTrace, AnOutlineThroughItsStartPixelTwiceIsTracedOnceWhole)
+{
+    // A loop right of the first pixel and a stem down-left of it: the
+    // outline passes the first pixel on its way round the loop and again
+    // on its way round the stem. Traced to its first return there, the
+    // loop came out alone and the whole outline again from the stem.
+    const char *glyph[] = {"....###.", "...#.#.#", "...#.#.#", "...#..#.", "...#....", "...#....", "...####."};
+    std::vector<std::vector<CPointf>> traced[3];
+    for (int way = 0; way < 3; way++) {
+        const int bits = way == 0 ? 8 : 1;
+        auto img = Canvas(20, 20, bits);
+        for (int y = 0; y < 7; y++)
+            for (int x = 0; x < 8; x++)
+                if (glyph[y][x] == '#')
+                    Set(*img, 5 + x, 5 + y);
+        CChainList list;
+        CEdgeTrace tracer(img->pixels, 20, 20, bits, &list);
+        ASSERT_TRUE(way == 2 ? tracer.TraceAllReference(0) : tracer.TraceAll(0));
+        for (const CChain *c : list)
+            traced[way].push_back(c->Points());
+    }
+    // The outline once (the loop's hole opens to the outside at a corner).
+    ASSERT_EQ(traced[0].size(), 1u);
+    const std::vector<CPointf> &outline = traced[0][0];
+    EXPECT_EQ(outline.front(), (CPointf{9, 5}));
+    EXPECT_EQ(outline.back(), outline.front());
+    EXPECT_EQ(std::count(outline.begin(), outline.end(), CPointf{9, 5}), 3) << "start, pinch, end";
+    bool reachesStem = false;
+    for (const CPointf &p : outline)
+        reachesStem = reachesStem || (p.x == 8 && p.y == 11);
+    EXPECT_TRUE(reachesStem);
+    EXPECT_EQ(traced[0], traced[1]);
+    EXPECT_EQ(traced[0], traced[2]);
+}

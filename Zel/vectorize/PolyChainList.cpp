@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <new>
 #include <numeric>
@@ -147,6 +148,7 @@ CPolyChain *CPolyChainList::AddPolyChain(CChain *outer)
 void CPolyChainList::RemoveAll()
 {
     m_outlinesLeftOut = 0;
+    m_repeatsLeftOut = 0;
     m_polygons.clear();
     m_bySource.clear();
     m_rings.DeleteAll();
@@ -605,6 +607,70 @@ std::vector<size_t> Neighbours(const CChain &ring, const std::vector<size_t> &ch
 
 } // namespace
 
+namespace {
+
+// Whether each ring runs, vertex for vertex and the same way, round a
+// closed stretch of a longer ring of the same feature: the ring that
+// stretch makes is already in the longer one. Outlines traced by a walk
+// that ended where it first came back to its start pixel (lines kept in
+// projects from before) hold such rings: an outline that passed its start
+// twice gave the loop up to there, and a later start on the rest of it the
+// whole outline, that loop included. Such a stretch
+// begins and ends at a vertex the longer ring passes twice; those are few,
+// and only they are looked up.
+std::vector<char> RepeatedLoops(const std::vector<const CChain *> &rings)
+{
+    using Vertex = std::pair<float, float>;
+    struct Pass {
+        size_t ring;
+        size_t at;
+    };
+    // The vertices each ring passes more than once, with where it does.
+    std::vector<std::vector<std::pair<Vertex, size_t>>> twice(rings.size());
+    ForEachPiece(static_cast<int64_t>(rings.size()), 0, [&](int64_t r) {
+        const std::vector<CPointf> &p = rings[static_cast<size_t>(r)]->Points();
+        std::vector<std::pair<Vertex, size_t>> v;
+        v.reserve(p.size() - 1);
+        for (size_t i = 0; i + 1 < p.size(); i++)
+            v.push_back({{p[i].x, p[i].y}, i});
+        std::sort(v.begin(), v.end());
+        std::vector<std::pair<Vertex, size_t>> &out = twice[static_cast<size_t>(r)];
+        for (size_t i = 0; i < v.size(); i++)
+            if ((i > 0 && v[i].first == v[i - 1].first) || (i + 1 < v.size() && v[i].first == v[i + 1].first))
+                out.push_back(v[i]);
+    });
+    std::map<Vertex, std::vector<Pass>> passes;
+    for (size_t r = 0; r < rings.size(); r++)
+        for (const auto &[vertex, at] : twice[r])
+            passes[vertex].push_back(Pass{r, at});
+    std::vector<char> repeated(rings.size(), 0);
+    if (passes.empty())
+        return repeated;
+    for (size_t r = 0; r < rings.size(); r++) {
+        const std::vector<CPointf> &loop = rings[r]->Points();
+        const auto found = passes.find({loop[0].x, loop[0].y});
+        if (found == passes.end())
+            continue;
+        const size_t m = loop.size() - 1;
+        for (const Pass &pass : found->second) {
+            const std::vector<CPointf> &p = rings[pass.ring]->Points();
+            const size_t n = p.size() - 1;
+            if (pass.ring == r || m >= n || !SameFeature(*rings[pass.ring], *rings[r]))
+                continue;
+            size_t k = 0;
+            while (k <= m && p[(pass.at + k) % n] == loop[k])
+                k++;
+            if (k > m) {
+                repeated[r] = 1;
+                break;
+            }
+        }
+    }
+    return repeated;
+}
+
+} // namespace
+
 const CPolyChain *CPolyChainList::PolygonOf(const CChain *sourceLine) const
 {
     const auto it = m_bySource.find(sourceLine);
@@ -657,9 +723,18 @@ BOOL CPolyChainList::BuildFromChains(const CChainList &source, const std::functi
     };
     std::vector<Ring> rings;
     try {
+        std::vector<const CChain *> taken;
         for (const CChain *line : source)
             if (line && line->GetCount() > 2 && line->IsClosed(0) && (!take || take(*line)))
-                rings.push_back(Ring{line, line->GetArea(), 0, nullptr});
+                taken.push_back(line);
+        // A loop of an outline traced again as a ring of its own is no
+        // polygon: the outline covers its ink already.
+        const std::vector<char> repeated = RepeatedLoops(taken);
+        for (size_t i = 0; i < taken.size(); i++)
+            if (!repeated[i])
+                rings.push_back(Ring{taken[i], taken[i]->GetArea(), 0, nullptr});
+            else
+                m_repeatsLeftOut++;
         std::stable_sort(rings.begin(), rings.end(), [](const Ring &a, const Ring &b) { return a.area > b.area; });
 
         // The nearest larger ring that contains a ring is the smallest that

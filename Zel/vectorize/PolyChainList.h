@@ -85,12 +85,19 @@ public:
     // one another, along at least half of it): each is a polygon, and the
     // outer ring one only of what they leave of it (none when they fill
     // it). The polygons hold copies of the rings, outer rings turned
-    // positive and holes negative; the source lines stay as they were.
+    // positive and holes negative; the source lines stay as they were. A
+    // ring that runs round a closed stretch of a longer ring of the same
+    // feature, vertex for vertex and the same way, is left out
+    // (RepeatsLeftOut): the longer ring holds that loop already.
     // FALSE for an empty source or when memory runs out.
     // Only the lines take accepts, when given.
     BOOL BuildFromChains(const CChainList &source, const std::function<bool(const CChain &)> &take = {});
     // The outer rings of polygon layers left out, filled by their faces.
     int OutlinesLeftOut() const { return m_outlinesLeftOut; }
+    // The rings left out because they run round a loop of a longer ring
+    // of the same feature, vertex for vertex and the same way (a loop of a
+    // traced outline traced again on its own).
+    int RepeatsLeftOut() const { return m_repeatsLeftOut; }
     // The polygon whose outer ring was copied from the line; null for a
     // hole, an open line and a line of another list.
     const CPolyChain *PolygonOf(const CChain *sourceLine) const;
@@ -117,6 +124,7 @@ private:
     CChainList m_rings; // the copies the polygons built here refer to
     std::unordered_map<const CChain *, std::vector<const CPolyChain *>> m_bySource;
     int m_outlinesLeftOut = 0;
+    int m_repeatsLeftOut = 0;
 };
 
 #endif

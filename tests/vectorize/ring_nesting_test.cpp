@@ -160,3 +160,40 @@ TEST(RingNesting, AHolePinchedAtEveryVertexIsAHole)
             EXPECT_EQ(polygons.GetAt(0)->m_holes.GetCount(), 1);
         }
 }
+
+// A loop of a traced glyph's outline kept as a ring of its own beside the
+// outline that runs round it, vertex for vertex the same way (lines traced
+// before the walk went on through its start pixel): the loop is no
+// polygon, since the outline's polygon covers it. Run the other way it is
+// a hole and stays one; a ring of another feature is never dropped.
+TEST(RingNesting, ALoopTracedAgainBesideItsOutlineIsLeftOut)
+{
+    const std::vector<CPointf> loop = {{1313, 2057}, {1315, 2057}, {1316, 2058}, {1316, 2064},
+                                       {1315, 2061}, {1316, 2060}, {1314, 2057}};
+    const std::vector<CPointf> outline = {{1311, 2058}, {1311, 2057}, {1312, 2058}, {1313, 2057}, {1315, 2057},
+                                          {1316, 2058}, {1316, 2064}, {1315, 2061}, {1316, 2060}, {1314, 2057},
+                                          {1313, 2057}, {1311, 2059}, {1311, 2064}};
+    struct Case {
+        const char *name;
+        bool reversed, otherFeature;
+        int polygons, repeats;
+    };
+    for (const Case &c : {Case{"the same way", false, false, 1, 1}, Case{"the other way", true, false, 2, 0},
+                          Case{"another feature", false, true, 2, 0}}) {
+        SCOPED_TRACE(c.name);
+        CChainList list;
+        list.m_columnNames = {"NAME"};
+        AddNestingRing(list, outline)->m_attributes = {"glyph"};
+        std::vector<CPointf> l = loop;
+        if (c.reversed)
+            std::reverse(l.begin() + 1, l.end());
+        AddNestingRing(list, l)->m_attributes = {c.otherFeature ? "loop" : "glyph"};
+        CPolyChainList polygons;
+        ASSERT_TRUE(polygons.BuildFromChains(list));
+        EXPECT_EQ(polygons.RepeatsLeftOut(), c.repeats);
+        int count = 0;
+        for (int i = 0; i < polygons.GetCount(); i++)
+            count += polygons.GetAt(i)->GetPartCount();
+        EXPECT_EQ(count, c.polygons);
+    }
+}

@@ -119,9 +119,15 @@ template <class List, class Values> void TakeWithColumns(List &to, List &from, V
 
 void TakeLines(CChainList &to, CChainList &from)
 {
-    // Rings read as polygons make the list's closed lines polygons.
-    if (from.PolygonsBuilt() && !from.IsEmpty())
-        to.SetPolygonsBuilt(1);
+    // Rings read as polygons make the list's closed lines polygons; where
+    // the list knows its polygon layers, those the rings came on join them.
+    if (from.PolygonsBuilt() && !from.IsEmpty()) {
+        if (to.PolygonLayers().empty())
+            to.SetPolygonsBuilt(1);
+        else
+            for (const CChain *c : from)
+                to.MarkPolygonLayer(c->m_layer);
+    }
     TakeWithColumns(to, from, [](CChain *c) -> std::vector<std::string> & { return c->m_attributes; });
 }
 

@@ -20,9 +20,10 @@ void CDocVectors::CreatePolygons(int gap, BOOL keepShort)
     polygons.BuildPolygons(*lines, gap, keepShort, Layers().GetCurrentLayerId());
     if (polygons.IsEmpty())
         return;
-    // The builder left the line list empty and every line in the new list.
+    // The builder left the line list empty and every line in the new list,
+    // which knows the layers polygons were built on.
     lines->TakeAll(polygons);
-    lines->SetPolygonsBuilt(1);
+    lines->SetPolygonMarks(polygons.PolygonMarks());
     lines->SetModified(TRUE);
     m_doc.NoteChange(kDocLines);
 }

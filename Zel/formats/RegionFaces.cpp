@@ -117,12 +117,19 @@ bool HasValues(const CChain &line)
     return false;
 }
 
-// The faces of the closed lines that carry no values, all one graph.
+// Whether a line is an edge of the list's polygon layer: a closed line
+// without values of its own on a layer polygons were built on.
+bool IsLayerEdge(const CChainList &list, const CChain &line)
+{
+    return IsRingLine(line) && !HasValues(line) && list.IsPolygonLayerLine(line);
+}
+
+// The faces of the polygon layer's edges, all one graph.
 bool AddLayerFaces(const CChainList &list, CPolyChainList &polygons)
 {
     std::vector<const CChain *> lines;
     for (const CChain *line : list)
-        if (line && IsRingLine(*line) && !HasValues(*line))
+        if (line && IsLayerEdge(list, *line))
             lines.push_back(line);
     std::vector<std::vector<double>> xy;
     for (const CChain *line : lines) {
@@ -133,7 +140,8 @@ bool AddLayerFaces(const CChainList &list, CPolyChainList &polygons)
     // Lines that cross too often for their faces to be had soon go out as
     // rings, which the export then refuses with its reason.
     if (!RegionCrossingsWithin(xy))
-        return polygons.BuildFromChains(list, [](const CChain &line) { return !HasValues(line); }) != FALSE;
+        return polygons.BuildFromChains(list, [&list](const CChain &line) { return IsLayerEdge(list, line); }) !=
+               FALSE;
     std::vector<std::vector<std::vector<CPointf>>> faces;
     if (lines.empty() || !FacesOf(lines, faces))
         return lines.empty();
@@ -175,7 +183,9 @@ bool GroupRegionPolygons(const CChainList &lines, CPolyChainList &polygons)
     if (!lines.PolygonsBuilt())
         return polygons.BuildFromChains(lines) != FALSE;
     try {
-        return polygons.BuildFromChains(lines, HasValues) != FALSE && AddLayerFaces(lines, polygons);
+        return polygons.BuildFromChains(lines, [&lines](const CChain &line) { return !IsLayerEdge(lines, line); }) !=
+                   FALSE &&
+               AddLayerFaces(lines, polygons);
     } catch (const std::bad_alloc &) {
         return false;
     }

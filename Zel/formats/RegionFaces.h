@@ -10,7 +10,8 @@
 #include "vectorize/PolyChainList.h"
 
 // Fills polygons from lines. In a list that holds a polygon layer
-// (PolygonsBuilt) the closed lines without values are the layer's edges:
+// (PolygonsBuilt) the closed lines without values on the layers polygons
+// were built on (IsPolygonLayerLine) are the layer's edges:
 // each face is written where the first line that bounds it stands, and the
 // lines that bound none (each part's outer boundary) count as outlines left
 // out. Other closed lines (all of them elsewhere) are grouped by

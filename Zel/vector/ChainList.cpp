@@ -52,7 +52,24 @@ void CChainList::DeleteAll()
 {
     Clear();
     m_polygonsBuilt = 0;
+    m_polygonLayers.clear();
     SetModified(FALSE);
+}
+
+void CChainList::MarkPolygonLayer(int layer)
+{
+    if (m_polygonsBuilt && m_polygonLayers.empty())
+        return; // every line counts already
+    m_polygonsBuilt = 1;
+    if (std::find(m_polygonLayers.begin(), m_polygonLayers.end(), layer) == m_polygonLayers.end())
+        m_polygonLayers.push_back(layer);
+}
+
+bool CChainList::IsPolygonLayerLine(const CChain &line) const
+{
+    return m_polygonsBuilt &&
+           (m_polygonLayers.empty() ||
+            std::find(m_polygonLayers.begin(), m_polygonLayers.end(), line.m_layer) != m_polygonLayers.end());
 }
 
 void CChainList::DeleteChain(CChain *chain)
@@ -242,7 +259,7 @@ void CChainList::Serialize(CArchive &ar)
     m_legacyValue = legacyValue;
     m_legacyFlag = legacyFlag;
     m_currentId = currentId;
-    m_polygonsBuilt = polygonsBuilt;
+    SetPolygonsBuilt(polygonsBuilt);
     m_pickRadius = pickRadius;
     m_currentWidth = currentWidth;
     m_columnNames.swap(columns);

@@ -15,6 +15,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Archive.h"
@@ -71,9 +72,30 @@ public:
     float LegacyValue() const { return m_legacyValue; }
     int LegacyFlag() const { return m_legacyFlag; }
     // Set (1) when polygons were built into the list; a dialog's Cancel
-    // puts the recorded value back.
+    // puts the recorded value back. Setting it makes every line a polygon
+    // layer's, as a list read from a project or a file of regions says no
+    // more (the archive keeps the flag only).
     int PolygonsBuilt() const { return m_polygonsBuilt; }
-    void SetPolygonsBuilt(int built) { m_polygonsBuilt = built; }
+    void SetPolygonsBuilt(int built)
+    {
+        m_polygonsBuilt = built;
+        m_polygonLayers.clear();
+    }
+    // The layers polygons were built on, when the list knows them: empty
+    // while the flag is clear or every line counts.
+    const std::vector<int> &PolygonLayers() const { return m_polygonLayers; }
+    // Sets the flag for the lines of one more layer: only they are a
+    // polygon layer's edges, unless every line counts already.
+    void MarkPolygonLayer(int layer);
+    // The flag and its layers as they stand, and put back.
+    std::pair<int, std::vector<int>> PolygonMarks() const { return {m_polygonsBuilt, m_polygonLayers}; }
+    void SetPolygonMarks(const std::pair<int, std::vector<int>> &marks)
+    {
+        m_polygonsBuilt = marks.first;
+        m_polygonLayers = marks.second;
+    }
+    // Whether the line is an edge of a polygon layer built into the list.
+    bool IsPolygonLayerLine(const CChain &line) const;
     // Half side of the picking square, image pixels.
     int PickRadius() const { return m_pickRadius; }
     void SetPickRadius(int radius) { m_pickRadius = radius; }
@@ -325,6 +347,7 @@ private:
     float m_legacyValue = 0.0f; // kept only for the archive
     int m_legacyFlag = 0;       // kept only for the archive
     int m_polygonsBuilt = 0;
+    std::vector<int> m_polygonLayers; // empty: every layer, when the flag is set
     int m_pickRadius = 50;
     int m_currentWidth = 1;
     std::unique_ptr<FontSpec> m_idLabelFont;

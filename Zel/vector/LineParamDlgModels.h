@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/WinTypes.h"
@@ -143,7 +144,7 @@ private:
     CChainList &m_lines;
     CChainList *m_copy;
     bool m_taken = false;
-    int m_polygonsBuilt = 0;
+    std::pair<int, std::vector<int>> m_polygonMarks;
 };
 
 // --- Dialogs that only collect values; the command applies them after OK ---

@@ -479,6 +479,20 @@ int BuildLayerPolygons(const CChainList &lines, int layer, int tolerance, BOOL k
     return builder.BuildPolygons(split);
 }
 
+int BuildPolygonLayer(const CChainList &lines, const CPolygonLayerBuild &how, CChainList &polygons)
+{
+    const int result = BuildLayerPolygons(lines, how.layer, how.tolerance, how.keepShort, how.split, polygons);
+    if (!result)
+        return 0;
+    if (how.noOverlap)
+        polygons.DeleteNegativeAreaChains();
+    if (const int merged = MergeDuplicateRings(polygons))
+        Ui().Message(FormatC("%d duplicate closed line%s merged: each polygon is kept once.", merged,
+                             merged == 1 ? " was" : "s were"),
+                     MsgIcon::Information);
+    return result;
+}
+
 int CChainList::BuildPolygons(CChainList &source, int gapTolerance, BOOL keepShort, int layer)
 {
     if (&source == this || !IsValidGapTolerance(gapTolerance))
@@ -486,24 +500,24 @@ int CChainList::BuildPolygons(CChainList &source, int gapTolerance, BOOL keepSho
     CChainList built;
     int result = 0;
     try {
-        result = BuildLayerPolygons(source, layer, gapTolerance, keepShort, FALSE, built);
+        CPolygonLayerBuild how;
+        how.layer = layer;
+        how.tolerance = gapTolerance;
+        how.keepShort = keepShort;
+        result = BuildPolygonLayer(source, how, built);
     } catch (const std::bad_alloc &) {
         return 0;
     }
     if (!result)
         return 0;
-    // A part of one face comes out as its face and its outer boundary, the
-    // same ring both ways; closed lines built before come out again.
-    if (const int merged = MergeDuplicateRings(built))
-        Ui().Message(FormatC("%d duplicate closed line%s merged: each polygon is kept once.", merged,
-                             merged == 1 ? " was" : "s were"),
-                     MsgIcon::Information);
     DeleteAll();
     TakeAll(built);
     source.EraseIf([layer](const CChain *c) { return c->m_layer == layer; });
     TakeAll(source);
     source.SetModified(TRUE);
-    m_polygonsBuilt = 1;
+    // The other layers' lines came along and are no edges of this one.
+    SetPolygonMarks(source.PolygonMarks());
+    MarkPolygonLayer(layer);
     MarkModified();
     return result;
 }

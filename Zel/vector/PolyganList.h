@@ -104,6 +104,24 @@ private:
 int BuildLayerPolygons(const CChainList &lines, int layer, int tolerance, BOOL keep, BOOL split,
                        CChainList &polygons);
 
+// How a layer's lines are closed into a polygon layer.
+struct CPolygonLayerBuild {
+    int layer = 0;          // the layer whose lines are closed
+    int tolerance = 2;      // gap tolerance, pixels
+    BOOL keepShort = FALSE; // lines that close no polygon kept beside them
+    BOOL split = FALSE;     // split the lines at their crossings first
+    BOOL noOverlap = FALSE; // results of negative area dropped
+};
+
+// The polygons of a layer's lines, as Create Closed Polygons and the
+// script's CreatePolygons both build them (lines itself stays as it is):
+// the builder's walk, with noOverlap the results of negative area dropped,
+// and each ring that comes out more than once kept once (a part of one
+// face comes out as its face and its outer boundary, the same ring both
+// ways; closed lines built before come out again), which the person is
+// told. The builder's result; throws std::bad_alloc when memory runs out.
+int BuildPolygonLayer(const CChainList &lines, const CPolygonLayerBuild &how, CChainList &polygons);
+
 // Deletes each closed line that runs along the same vertices as one before
 // it, whatever vertex it starts at and whichever way it runs; the one kept
 // turns positive when a deleted copy did. The number deleted.

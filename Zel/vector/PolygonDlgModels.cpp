@@ -55,22 +55,26 @@ void CPolygonDlg::Build()
     const int penStyle = current ? current->m_style : 0;
 
     m_linesBefore = m_lines.GetCount();
-    m_savedPolygonsBuilt = m_lines.PolygonsBuilt();
+    m_savedMarks = m_lines.PolygonMarks();
 
     // The builder works on copies of the layer's lines: the document's own
-    // lines stay where they are.
+    // lines stay where they are, and only the new layer's lines are a
+    // polygon layer's edges.
     CChainList output;
     try {
-        BuildLayerPolygons(m_lines, source, m_tolerance, FALSE, m_split, output);
-        if (m_noOverlap)
-            output.DeleteNegativeAreaChains();
+        CPolygonLayerBuild how;
+        how.layer = source;
+        how.tolerance = m_tolerance;
+        how.split = m_split;
+        how.noOverlap = m_noOverlap;
+        BuildPolygonLayer(m_lines, how, output);
     } catch (const std::bad_alloc &) {
         output.DeleteAll();
         Ui().Message("Out of memory.", MsgIcon::Error);
     }
     output.SetLayerInRect(newLayer, newColor, penStyle, RECT{0, 0, 0, 0});
     m_lines.TakeAll(output);
-    m_lines.SetPolygonsBuilt(1);
+    m_lines.MarkPolygonLayer(newLayer);
     LinesEdited();
     m_newLayer = newLayer;
     m_applied = true;
@@ -87,7 +91,6 @@ bool CPolygonDlg::Ok()
 {
     if (!m_applied)
         Build();
-    m_lines.SetPolygonsBuilt(1);
     return true;
 }
 
@@ -99,7 +102,7 @@ void CPolygonDlg::Cancel()
     int index = 0;
     const int before = m_linesBefore;
     m_lines.EraseIf([&index, before](const CChain *) { return index++ >= before; });
-    m_lines.SetPolygonsBuilt(m_savedPolygonsBuilt);
+    m_lines.SetPolygonMarks(m_savedMarks);
     m_layers.DeleteLayerById(m_newLayer);
     LinesGivenBack();
     m_newLayer = -1;

@@ -2,7 +2,8 @@
 // generic line dialog widget, vector/ui/LineParamDlgs.h):
 //
 // "Create Closed Polygons" closes the current layer's lines into polygons
-// (CPolyganList) and puts them on a layer of their own, "Polygon<id>".
+// as the script's CreatePolygons does (BuildPolygonLayer) and puts them on a
+// layer of their own, "Polygon<id>", the list's polygon layer.
 // Apply builds them at once to preview the result and can be pressed only
 // once; OK builds them unless Apply did; Cancel after an Apply takes the
 // polygons and their layer away again, so the lines are as they were.
@@ -13,6 +14,8 @@
 #define ZEL_VECTOR_POLYGONDLGMODELS_H
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "vector/LineParamDlgModels.h"
 
@@ -56,9 +59,9 @@ private:
     bool m_applied = false;
     int m_newLayer = -1;
     // What Cancel gives back: the number of lines before the polygons were
-    // appended, and whether polygons were built.
+    // appended, and the layers polygons were built on.
     int m_linesBefore = 0;
-    int m_savedPolygonsBuilt = 0;
+    std::pair<int, std::vector<int>> m_savedMarks;
 };
 
 class CPolyLabelDlg : public CLineDlgModel {

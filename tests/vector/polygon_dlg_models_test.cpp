@@ -3,6 +3,7 @@
 // to the builder, refused tolerances; and "Label Polygons with Points".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -138,7 +139,7 @@ TEST_F(PolygonDlgTest, CancelAfterApplyGivesBackTheLinesAndTheLayers)
     dlg.m_onLinesChanged = [&]() { linesChanged++; };
     dlg.m_onLayersChanged = [&]() { layersChanged++; };
     dlg.PressApply(Typed(dlg, {{331, "0"}}));
-    EXPECT_EQ(lines.GetCount(), 8 + 4) << "both rectangles in both directions";
+    EXPECT_EQ(lines.GetCount(), 8 + 2) << "both rectangles, each once though both directions are kept";
     dlg.PressCancel();
 
     EXPECT_EQ(Dump(lines), before);
@@ -157,7 +158,8 @@ TEST_F(PolygonDlgTest, CancelAfterApplyGivesBackTheLinesAndTheLayers)
 
 // The options as the builder gets them: a gap is closed only within the
 // tolerance, crossing sides close only when they are split first, and
-// without "No Overlap Outlines" the figure comes in both directions.
+// without "No Overlap Outlines" the figure, which comes in both
+// directions, is kept once as the script keeps it.
 TEST_F(PolygonDlgTest, OkBuildsWithTheOptionsRead)
 {
     struct Case {
@@ -170,7 +172,7 @@ TEST_F(PolygonDlgTest, OkBuildsWithTheOptionsRead)
     const Case cases[] = {
         {"gap of 3, tolerance 1", 3, 0, {}, 0},
         {"gap of 3, tolerance 4", 3, 0, {{167, "4"}}, 1},
-        {"both orientations kept", 0, 0, {{331, "0"}}, 2},
+        {"both orientations merged", 0, 0, {{331, "0"}}, 1},
         {"crossing sides, no split", 0, 8, {}, 0},
         {"crossing sides, split", 0, 8, {{269, "1"}}, 1},
     };
@@ -198,6 +200,70 @@ TEST_F(PolygonDlgTest, OkBuildsWithTheOptionsRead)
             }
         }
     }
+}
+
+// The dialog builds what the script's CreatePolygons builds, each ring
+// once, and only its new layer's lines are the polygon layer's edges: the
+// lines it was built from stay ordinary lines, closed or not.
+TEST_F(PolygonDlgTest, BuildsTheScriptsRingsAndMarksOnlyTheNewLayer)
+{
+    // Two cells sharing a side, drawn as lines that meet at their ends,
+    // and a square drawn as one closed line.
+    const auto draw = [](CChainList &list) {
+        AddLineOfPoints(list, {{10, 10}, {60, 10}});
+        AddLineOfPoints(list, {{60, 10}, {110, 10}});
+        AddLineOfPoints(list, {{110, 10}, {110, 70}});
+        AddLineOfPoints(list, {{110, 70}, {60, 70}});
+        AddLineOfPoints(list, {{60, 70}, {10, 70}});
+        AddLineOfPoints(list, {{10, 70}, {10, 10}});
+        AddLineOfPoints(list, {{60, 10}, {60, 70}});
+        AddLineOfPoints(list, {{200, 10}, {240, 10}, {240, 50}, {200, 50}, {200, 10}});
+    };
+    // A ring as its vertices from the least on, the way whose second
+    // vertex is the lesser, with its turn: the same for every copy.
+    const auto rings = [](const CChainList &list, int layer) {
+        std::vector<std::pair<std::vector<std::pair<float, float>>, bool>> out;
+        for (const CChain *c : list) {
+            if (c->m_layer != layer || !c->IsClosed(0))
+                continue;
+            std::vector<std::pair<float, float>> v;
+            for (size_t i = 0; i + 1 < c->Points().size(); i++)
+                v.emplace_back(c->Points()[i].x, c->Points()[i].y);
+            std::rotate(v.begin(), std::min_element(v.begin(), v.end()), v.end());
+            if (v.size() > 2 && v.back() < v[1])
+                std::reverse(v.begin() + 1, v.end());
+            out.emplace_back(v, SignedArea(*c) > 0);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    CChainList source, scripted;
+    draw(source);
+    ASSERT_GT(scripted.BuildPolygons(source, 1, FALSE, 0), 0);
+    EXPECT_TRUE(scripted.IsPolygonLayerLine(*scripted.GetHead()));
+
+    draw(lines);
+    const CChain *square = lines.GetTail();
+    CPolygonDlg dlg(lines, layers);
+    ASSERT_TRUE(dlg.PressOk(Typed(dlg, {{331, "0"}})));
+    const int made = dlg.NewLayerId();
+    EXPECT_EQ(rings(lines, made), rings(scripted, 0));
+    EXPECT_EQ(rings(scripted, 0).size(), 4u) << "two cells, their outer boundary, the square";
+    EXPECT_FALSE(lines.IsPolygonLayerLine(*square));
+    for (const CChain *c : lines)
+        EXPECT_EQ(lines.IsPolygonLayerLine(*c), c->m_layer == made);
+
+    // Cancel puts the marks back as they were.
+    CChainList other;
+    CLayerList table;
+    draw(other);
+    other.SetPolygonsBuilt(1);
+    CPolygonDlg cancelled(other, table);
+    cancelled.PressApply(cancelled.Texts());
+    EXPECT_EQ(other.PolygonLayers(), std::vector<int>{}) << "every line counted already";
+    cancelled.PressCancel();
+    EXPECT_EQ(other.PolygonsBuilt(), 1);
+    EXPECT_TRUE(other.PolygonLayers().empty());
 }
 
 TEST_F(PolygonDlgTest, RefusesToleranceOutsideItsRange)

@@ -5,6 +5,7 @@
 // then whole sheets: a generated 3000-pixel map and a real fax page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -510,4 +511,146 @@ TEST(RegionExportInterop, APolygonLayersRegionsAreTheFacesOfItsLines)
             EXPECT_EQ(FaceField(verdict, file, "invalid"), 0) << verdict;
             EXPECT_EQ(FaceField(verdict, file, "overlaps"), 0) << verdict;
         }
+}
+
+namespace {
+
+// Glyph shapes whose outlines touch themselves at a vertex, as strings of
+// pixels: a figure of eight whose rings share a corner pixel, a "B" whose
+// bowls pinch, rings touching themselves inside and out, a thin loop
+// inside a stroke, and a loop that an outline passes through its first
+// pixel (where its walk starts) on the way to the rest of the glyph.
+const std::vector<std::vector<std::string>> &TouchingGlyphs()
+{
+    static const std::vector<std::vector<std::string>> glyphs = {
+        {"....###.", "...#.#.#", "...#.#.#", "...#..#.", "...#....", "...#....", "...####."},
+        {"#######......", "#.....#......", "#.....#......", "#.....#......", "#######......", "......#######",
+         "......#.....#", "......#.....#", "......#######"},
+        {"######..", "##...##.", "##...##.", "..###...", "##...##.", "##...##.", "######.."},
+        {"..#####", ".#....#", "#.....#", "#.....#", "#######"},
+        {"...####", ".#....#", "#.#...#", "#..#..#", "#######"},
+        {"#########", "####.####", "###.#.###", "####.####", "#########"},
+    };
+    return glyphs;
+}
+
+// Each glyph as drawn, mirrored, turned upside down and both, and
+// transposed (so that each of its pinches is somewhere the first pixel of
+// its outline), at one and two pixels a cell.
+void DrawTouchingGlyphs(CRasterImage &image)
+{
+    int x0 = 10, y0 = 10;
+    for (const std::vector<std::string> &g : TouchingGlyphs()) {
+        std::vector<std::vector<std::string>> forms(5, g);
+        for (std::string &row : forms[1])
+            std::reverse(row.begin(), row.end());
+        std::reverse(forms[2].begin(), forms[2].end());
+        forms[3] = forms[2];
+        for (std::string &row : forms[3])
+            std::reverse(row.begin(), row.end());
+        forms[4].assign(g[0].size(), std::string(g.size(), '.'));
+        for (size_t y = 0; y < g.size(); y++)
+            for (size_t x = 0; x < g[0].size(); x++)
+                forms[4][x][y] = g[y][x];
+        for (const std::vector<std::string> &form : forms)
+            for (int scale = 1; scale <= 2; scale++) {
+                for (size_t y = 0; y < form.size(); y++)
+                    for (size_t x = 0; x < form[y].size(); x++)
+                        if (form[y][x] == '#') {
+                            const int px = x0 + static_cast<int>(x) * scale, py = y0 + static_cast<int>(y) * scale;
+                            FillBox(image, px, py, px + scale - 1, py + scale - 1);
+                        }
+                x0 += static_cast<int>(form[0].size()) * scale + 6;
+                if (x0 > static_cast<int>(image.width) - 40) {
+                    x0 = 10;
+                    y0 += 32;
+                }
+            }
+    }
+}
+
+} // namespace
+
+// Glyphs whose outlines touch themselves at a vertex, traced from grey and
+// from bi-level pixels and exported as regions: no two polygons overlap,
+// each is valid, and together they cover what the traced rings bound (the
+// rings of the GEN beside, each made valid, taken even-odd), as shapely
+// measures it.
+TEST(RegionExportInterop, GlyphsTouchingThemselvesGiveNoOverlappingPolygons)
+{
+    const std::string python = testcmd::FindPythonWith("shapely.validation, osgeo.ogr");
+    if (python.empty())
+        GTEST_SKIP() << "python3-shapely or python3-gdal is not installed";
+    TempDir dir;
+    auto drawn = MakeImage(420, 260, 1, 1, RI_KIND_WHITE_IS_ZERO, 0);
+    DrawTouchingGlyphs(*drawn);
+    const std::string image = dir.File("glyphs.tif");
+    ASSERT_EQ(WriteTiffImage(image.c_str(), drawn.get(), TIFF_COMPRESS_CCITT_G4), 1);
+    std::string stems;
+    for (const char *kind : {"grey", "bits"}) {
+        const std::string folder = dir.File(kind);
+        std::filesystem::create_directory(folder);
+        std::filesystem::copy_file(image, folder + "/glyphs.tif");
+        CZelDoc doc;
+        doc.SetQuiet(TRUE);
+        ASSERT_TRUE(doc.OnOpenDocument((folder + "/glyphs.tif").c_str()));
+        if (std::string(kind) == "grey") {
+            ASSERT_TRUE(doc.ExecuteScriptLine("ImageConvert GreyScale"));
+        }
+        for (const char *line :
+             {"Vectorize Map Boundary", "ExportVector GEN", "ExportVector Region SHP", "ExportVector Region MIF"})
+            ASSERT_TRUE(doc.ExecuteScriptLine(line)) << line;
+        stems += " " + folder + "/glyphs";
+    }
+    const std::string script = dir.File("glyphs.py");
+    {
+        std::ofstream py(script);
+        py << "import sys\n"
+              "from osgeo import ogr\n"
+              "from shapely import wkb\n"
+              "from shapely.geometry import Polygon\n"
+              "from shapely.ops import unary_union\n"
+              "from shapely.validation import make_valid\n"
+              "def rings(path):\n"
+              "    out, cur = [], []\n"
+              "    for t in open(path):\n"
+              "        f = t.replace(',', ' ').split()\n"
+              "        if len(f) == 2:\n"
+              "            cur.append((float(f[0]), float(f[1])))\n"
+              "        elif cur:\n"
+              "            out.append(cur)\n"
+              "            cur = []\n"
+              "    return [r for r in out if len(r) > 3 and r[0] == r[-1]]\n"
+              "for stem in sys.argv[1:]:\n"
+              "    ink = Polygon()\n"
+              "    for r in rings(stem + '.GEN'):\n"
+              "        ink = ink.symmetric_difference(make_valid(Polygon(r)))\n"
+              "    for ext in ('.SHP', '.MIF'):\n"
+              "        source = ogr.Open(stem + ext)\n"
+              "        layer = source.GetLayer(0)\n"
+              "        ps = [wkb.loads(bytes(f.GetGeometryRef().ExportToWkb())) for f in layer\n"
+              "              if 'POLYGON' in f.GetGeometryRef().GetGeometryName()]\n"
+              "        overlaps = sum(1 for i in range(len(ps)) for j in range(i + 1, len(ps))\n"
+              "                       if ps[i].intersection(ps[j]).area > 1e-9)\n"
+              "        total = sum(p.area for p in ps)\n"
+              "        print(stem.split('/')[-2] + ext, 'polygons', len(ps), 'invalid', sum(not p.is_valid for p in ps),\n"
+              "              'overlaps', overlaps, 'missing', round(abs(total - ink.area), 6),\n"
+              "              'beside', round(unary_union(ps).symmetric_difference(ink).area, 6))\n";
+    }
+    const std::string verdict = testcmd::RunCapture(python + " " + script + stems + " 2>&1");
+    for (const char *file : {"grey.SHP", "grey.MIF", "bits.SHP", "bits.MIF"}) {
+        SCOPED_TRACE(file);
+        const size_t at = verdict.find(std::string(file) + " polygons");
+        ASSERT_NE(at, std::string::npos) << verdict;
+        const std::string line = verdict.substr(at, verdict.find('\n', at) - at);
+        const auto field = [&line](const std::string &what) {
+            const size_t f = line.find(" " + what + " ");
+            return f == std::string::npos ? -1.0 : std::stod(line.substr(f + what.size() + 2));
+        };
+        EXPECT_GT(field("polygons"), 60) << verdict;
+        EXPECT_EQ(field("invalid"), 0) << verdict;
+        EXPECT_EQ(field("overlaps"), 0) << verdict;
+        EXPECT_LT(field("missing"), 1e-3) << verdict;
+        EXPECT_LT(field("beside"), 1e-3) << verdict;
+    }
 }

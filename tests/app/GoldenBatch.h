@@ -1,7 +1,9 @@
 // The batch run's GEN output for the sample map and for generated map scans,
 // compared with checksums of known good output: the output must not change
 // by a byte. (The outlines are those the program wrote before the vectorizer
-// was split into stages; the centre lines are those of thinning that does not
+// was split into stages, but for an outline that passes its first pixel
+// twice, now traced whole once instead of as its first loop and again from
+// a later start; the centre lines are those of thinning that does not
 // depend on its tiles, with rings closed, lines reaching the image's edge and
 // the junctions' knots untied.)
 #ifndef ZEL_TESTS_APP_GOLDENBATCH_H

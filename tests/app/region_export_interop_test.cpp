@@ -647,7 +647,7 @@ TEST(RegionExportInterop, GlyphsTouchingThemselvesGiveNoOverlappingPolygons)
             const size_t f = line.find(" " + what + " ");
             return f == std::string::npos ? -1.0 : std::stod(line.substr(f + what.size() + 2));
         };
-        EXPECT_GT(field("polygons"), 60) << verdict;
+        EXPECT_GE(field("polygons"), 50) << verdict;
         EXPECT_EQ(field("invalid"), 0) << verdict;
         EXPECT_EQ(field("overlaps"), 0) << verdict;
         EXPECT_LT(field("missing"), 1e-3) << verdict;

@@ -11,18 +11,18 @@ TEST(VectorizeGolden, SampleMap)
 {
     TempDir dir;
     golden::ExpectBatchOutput(dir, std::string(ZEL_SOURCE_DIR) + "/samples/map.png",
-                              {0x75a10c5e61afc76dULL, 0xf14398f72ac04e60ULL});
+                              {0x75a10c5e61afc76dULL, 0x45bfd45944668f26ULL});
 }
 
 TEST(VectorizeGolden, GeneratedMaps2000)
 {
     {
         SCOPED_TRACE("bilevel");
-        golden::ExpectGeneratedMapOutput(2000, true, {0x4eaaba4ffd862036ULL, 0x89513633fce3bcf9ULL});
+        golden::ExpectGeneratedMapOutput(2000, true, {0x4eaaba4ffd862036ULL, 0x121bbc714004c837ULL});
     }
     {
         SCOPED_TRACE("grey");
-        golden::ExpectGeneratedMapOutput(2000, false, {0x4eaaba4ffd862036ULL, 0x89513633fce3bcf9ULL});
+        golden::ExpectGeneratedMapOutput(2000, false, {0x4eaaba4ffd862036ULL, 0x121bbc714004c837ULL});
     }
 }
 
@@ -48,7 +48,7 @@ TEST(VectorizeGolden, GeneratedMapOnAnyNumberOfCores)
             }
         ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
         ASSERT_EQ(UsableCores(), cores);
-        golden::ExpectGeneratedMapOutput(2000, true, {0x4eaaba4ffd862036ULL, 0x89513633fce3bcf9ULL});
+        golden::ExpectGeneratedMapOutput(2000, true, {0x4eaaba4ffd862036ULL, 0x121bbc714004c837ULL});
         ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
     }
 }

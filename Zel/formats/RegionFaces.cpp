@@ -107,29 +107,12 @@ bool FacesOf(const std::vector<const CChain *> &lines, std::vector<std::vector<s
     return true;
 }
 
-// Whether a line carries values of its own: a feature read from a file,
-// whose holes are its own and no faces.
-bool HasValues(const CChain &line)
-{
-    for (const std::string &v : line.m_attributes)
-        if (!v.empty())
-            return true;
-    return false;
-}
-
-// Whether a line is an edge of the list's polygon layer: a closed line
-// without values of its own on a layer polygons were built on.
-bool IsLayerEdge(const CChainList &list, const CChain &line)
-{
-    return IsRingLine(line) && !HasValues(line) && list.IsPolygonLayerLine(line);
-}
-
-// The faces of the polygon layer's edges, all one graph.
+// The faces of the polygon layer's closed lines, all one graph.
 bool AddLayerFaces(const CChainList &list, CPolyChainList &polygons)
 {
     std::vector<const CChain *> lines;
     for (const CChain *line : list)
-        if (line && IsLayerEdge(list, *line))
+        if (line && IsRingLine(*line) && list.IsPolygonLayerLine(*line))
             lines.push_back(line);
     std::vector<std::vector<double>> xy;
     for (const CChain *line : lines) {
@@ -140,8 +123,7 @@ bool AddLayerFaces(const CChainList &list, CPolyChainList &polygons)
     // Lines that cross too often for their faces to be had soon go out as
     // rings, which the export then refuses with its reason.
     if (!RegionCrossingsWithin(xy))
-        return polygons.BuildFromChains(list, [&list](const CChain &line) { return IsLayerEdge(list, line); }) !=
-               FALSE;
+        return polygons.BuildFromChains(list, [&list](const CChain &l) { return list.IsPolygonLayerLine(l); }) != FALSE;
     std::vector<std::vector<std::vector<CPointf>>> faces;
     if (lines.empty() || !FacesOf(lines, faces))
         return lines.empty();
@@ -182,10 +164,9 @@ bool GroupRegionPolygons(const CChainList &lines, CPolyChainList &polygons)
     polygons.RemoveAll();
     if (!lines.PolygonsBuilt())
         return polygons.BuildFromChains(lines) != FALSE;
+    const auto feature = [&lines](const CChain &l) { return !lines.IsPolygonLayerLine(l); };
     try {
-        return polygons.BuildFromChains(lines, [&lines](const CChain &line) { return !IsLayerEdge(lines, line); }) !=
-                   FALSE &&
-               AddLayerFaces(lines, polygons);
+        return polygons.BuildFromChains(lines, feature) != FALSE && AddLayerFaces(lines, polygons);
     } catch (const std::bad_alloc &) {
         return false;
     }

@@ -10,8 +10,7 @@
 #include "vectorize/PolyChainList.h"
 
 // Fills polygons from lines. In a list that holds a polygon layer
-// (PolygonsBuilt) the closed lines without values on the layers polygons
-// were built on (IsPolygonLayerLine) are the layer's edges:
+// (PolygonsBuilt) the closed lines IsPolygonLayerLine takes are its edges:
 // each face is written where the first line that bounds it stands, and the
 // lines that bound none (each part's outer boundary) count as outlines left
 // out. Other closed lines (all of them elsewhere) are grouped by

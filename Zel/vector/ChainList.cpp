@@ -67,6 +67,11 @@ void CChainList::MarkPolygonLayer(int layer)
 
 bool CChainList::IsPolygonLayerLine(const CChain &line) const
 {
+    // A line with values of its own is a feature read from a file, whose
+    // holes are its own and no faces.
+    for (const std::string &v : line.m_attributes)
+        if (!v.empty())
+            return false;
     return m_polygonsBuilt &&
            (m_polygonLayers.empty() ||
             std::find(m_polygonLayers.begin(), m_polygonLayers.end(), line.m_layer) != m_polygonLayers.end());

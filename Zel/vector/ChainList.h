@@ -94,7 +94,8 @@ public:
         m_polygonsBuilt = marks.first;
         m_polygonLayers = marks.second;
     }
-    // Whether the line is an edge of a polygon layer built into the list.
+    // Whether the line is an edge of a polygon layer built into the list:
+    // on a layer polygons were built on, and without values of its own.
     bool IsPolygonLayerLine(const CChain &line) const;
     // Half side of the picking square, image pixels.
     int PickRadius() const { return m_pickRadius; }

@@ -13,84 +13,83 @@
 
 namespace {
 
-// The end of both colorizing commands: the new RGB image noted, or why
-// there is none.
-int FinishColorize(CZelDoc &doc, int colorized)
+// The end of both colorizing commands: the new RGB image, or why there is
+// none.
+int FinishColorize(const CPixelWork &work, int colorized)
 {
     if (!colorized) {
-        if (doc.Raster().Image().IsGrey())
-            doc.Report("Out of memory.");
+        if (work.image.IsGrey())
+            work.doc.Report("Out of memory.");
         return 0;
     }
-    doc.ImagePixelsChanged();
     return 1;
 }
 
 } // namespace
 
-int CDocRaster::MergeImage(CRasterImage &other, RECT rect, int paste)
+namespace CImageOp {
+
+int MergeImage::Change(CPixelWork &work) const
 {
     CBusyCursor busy;
-    const int oldWidth = m_image.width, oldHeight = m_image.height;
-    const int done = MergeImages(m_image, other, rect, paste);
+    const int oldWidth = work.image.width, oldHeight = work.image.height;
+    const int done = MergeImages(work.image, other, rect, paste);
     // A paste left of or above the image grows the canvas there: what lay
     // on the old pixels moves with them.
     const LONG left = std::min(rect.left, rect.right), top = std::min(rect.top, rect.bottom);
-    if (done && (m_image.width != oldWidth || m_image.height != oldHeight) &&
-        (left < 0 || top < 0)) {
-        GrowCanvas(left < 0 ? -left : 0, top < 0 ? -top : 0);
+    if (done && (work.image.width != oldWidth || work.image.height != oldHeight) && (left < 0 || top < 0)) {
+        GrowCanvas(left < 0 ? -left : 0, top < 0 ? -top : 0).Run(work.doc);
+        work.after = CPixelWork::After::Noted;
         return done;
     }
     // The merge may have converted the image before it failed.
-    m_doc.ImagePixelsChanged();
-    m_doc.UpdateWorkspaceRect();
+    work.after = CPixelWork::After::Changed;
+    work.doc.UpdateWorkspaceRect();
     return done;
 }
 
-int CDocRaster::ColorizeFromPlanes(const char *redPath, const char *greenPath, const char *bluePath)
+int ColorizeFromPlanes::Change(CPixelWork &work) const
 {
     CRasterImage planes[3];
-    const char *paths[3] = {redPath, greenPath, bluePath};
+    const char *paths[3] = {red, green, blue};
     const char *errors[3] = {"Error reading red source image.", "Error reading green source image.",
                              "Error reading blue source image."};
     for (int c = 0; c < 3; c++)
-        if (!paths[c] || !LoadImageFile(paths[c], &planes[c], m_doc.Reporter())) {
-            m_doc.Report(errors[c]);
+        if (!paths[c] || !LoadImageFile(paths[c], &planes[c], work.doc.Reporter())) {
+            work.doc.Report(errors[c]);
             return 0;
         }
     for (const CRasterImage &plane : planes)
         if (plane.bitsPerSample != 8) {
-            m_doc.Report("Error: image type not match.");
+            work.doc.Report("Error: image type not match.");
             return 0;
         }
-    return FinishColorize(m_doc, ColorizeGrey(m_image, planes[0], 0, planes[1], 0, planes[2], 0));
+    return FinishColorize(work, ColorizeGrey(work.image, planes[0], 0, planes[1], 0, planes[2], 0));
 }
 
-int CDocRaster::ColorizeFromRGB(const char *rgbPath)
+int ColorizeFromRGB::Change(CPixelWork &work) const
 {
     CRasterImage colour;
-    if (!rgbPath || !LoadImageFile(rgbPath, &colour, m_doc.Reporter())) {
-        m_doc.Report("Error reading red source image.");
+    if (!rgbPath || !LoadImageFile(rgbPath, &colour, work.doc.Reporter())) {
+        work.doc.Report("Error reading red source image.");
         return 0;
     }
     if (!colour.IsRGB()) {
-        m_doc.Report("Error: color image is not RGB true color.");
+        work.doc.Report("Error: color image is not RGB true color.");
         return 0;
     }
-    return FinishColorize(m_doc, ColorizeGrey(m_image, colour, 0, colour, 1, colour, 2));
+    return FinishColorize(work, ColorizeGrey(work.image, colour, 0, colour, 1, colour, 2));
 }
 
 // Runs aside (RunRoutineAside): 1 done, 0 refused or failed, -1 stopped by
 // Esc with the image as it was.
-int CDocRaster::RemoveBackground(int window)
+int RemoveBackground::Change(CPixelWork &work) const
 {
-    if (!m_image.IsGrey() || m_image.planes != 1)
+    if (!work.image.IsGrey() || work.image.planes != 1)
         return 0;
     CBusyCursor busy;
-    const int done =
-        RunRoutineAside(m_image, [window](CRasterImage &image) { return BackCorrect(&image, window, window); });
-    if (done != 1)
-        return done;
-    m_doc.ImagePixelsChanged();
-    return 1;
+    const int size = window;
+    return RunRoutineAside(work.image, [size](CRasterImage &image) { return BackCorrect(&image, size, size); });
 }
+
+} // namespace CImageOp

@@ -16,22 +16,23 @@ constexpr const char *kROIOutsideImageMessage = "The regions of interest lie out
 
 } // namespace
 
-int CDocRaster::MapPixelValues(int low, int high, int fill)
+int CImageOp::MapPixelValues::Change(CPixelWork &work) const
 {
-    if (!m_doc.Raster().Image().IsGrey() && !m_doc.Raster().Image().IsPalette() &&
-        !m_doc.Raster().Image().IsClassified())
+    CRasterImage &image = work.image;
+    if (!image.IsGrey() && !image.IsPalette() && !image.IsClassified())
         return 0;
     const int lo = low & 0xFF, hi = high & 0xFF, to = fill & 0xFF;
-    if (lo > hi)
+    if (lo > hi) {
+        work.after = CPixelWork::After::Unchanged;
         return 1;
+    }
     // Only the first plane: these images have one.
-    for (int y = 0; y < m_image.height; y++)
-        for (int x = 0; x < m_image.width; x++) {
-            const int v = m_image.GetPixel8(x, y);
+    for (int y = 0; y < image.height; y++)
+        for (int x = 0; x < image.width; x++) {
+            const int v = image.GetPixel8(x, y);
             if (v >= lo && v <= hi)
-                m_image.SetPixel8(x, y, to);
+                image.SetPixel8(x, y, to);
         }
-    m_doc.ImagePixelsChanged();
     return 1;
 }
 
@@ -71,33 +72,35 @@ void CZelDoc::AddROIRect(const RECT &rect)
     NoteChange();
 }
 
-int CDocRaster::CropImageByROI()
+int CImageOp::CropImageByROI::Change(CPixelWork &work) const
 {
-    if (m_doc.Vectors().ROI().IsEmpty())
+    CRasterImage &image = work.image;
+    CZelDoc &doc = work.doc;
+    if (doc.Vectors().ROI().IsEmpty()) {
+        work.after = CPixelWork::After::Unchanged;
         return 1;
-    if (!m_image.pixels || m_image.width <= 0 || m_image.height <= 0)
+    }
+    if (!image.pixels || image.width <= 0 || image.height <= 0)
         return 0;
     // Only the parts of the polygons inside the image count; a table that
     // could not be built would blank the whole image, so it stops here.
     // A region that covers none of the image would blank all of it: the
     // image and the regions are left as they are and the user is told.
     CChain frame;
-    frame.MakeRectangle(RECT{0, 0, m_image.width - 1, m_image.height - 1});
+    frame.MakeRectangle(RECT{0, 0, image.width - 1, image.height - 1});
     CChainList inside;
-    if (!inside.CopyFrom(m_doc.Vectors().ROI()) || !ClipToPolygon(inside, frame))
+    if (!inside.CopyFrom(doc.Vectors().ROI()) || !ClipToPolygon(inside, frame))
         return 0;
     if (inside.IsEmpty()) {
-        m_doc.Report(kROIOutsideImageMessage);
+        doc.Report(kROIOutsideImageMessage);
         return 0;
     }
     CEdgeTable table;
-    if (!table.Init(m_image.height))
+    if (!table.Init(image.height))
         return 0;
     table.AddChains(&inside);
-    const BOOL filled = table.FillOutsidePolygons(&m_image);
-    if (filled) {
-        m_doc.ImagePixelsChanged();
-        m_doc.Vectors().EditROI(DocEditCount::NotCounted)->DeleteAll();
-    }
-    return filled ? 1 : 0;
+    if (!table.FillOutsidePolygons(&image))
+        return 0;
+    doc.Vectors().EditROI(DocEditCount::NotCounted)->DeleteAll();
+    return 1;
 }

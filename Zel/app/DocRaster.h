@@ -15,7 +15,6 @@
 #include "raster/RasterImage.h"
 #include "raster/Threshold.h"
 
-enum class ConvertResult;
 class CZelDoc;
 
 class CDocRaster : private CDocPart {
@@ -47,12 +46,14 @@ public:
     int GetGreyThresholds(int &low, int &high);
 
     // --- The image operations (app/ImageOperation.h) ---
-    // Conversions, filters, combinations and changes of the geometry
-    // (DocImageCommands.cpp, DocImageCombine.cpp, DocImageGeometry.cpp):
-    // each leaves the image as it was when it fails, and marks it modified
-    // and counts the document's change when it changed it. The operation's
-    // result, as its maker says.
-    int Apply(const CImageOp &op);
+    // A pixel operation runs over the image, which is then noted changed
+    // once (its display palette built again, marked modified, the change
+    // counted) when the operation changed it. A geometry operation goes
+    // through the document's ChangeImageGeometry, which moves everything
+    // on the sheet with the pixels. Either leaves the image as it was when
+    // it fails. The operation's result, as its type says.
+    int Apply(const CImagePixelOp &op);
+    int Apply(const CImageGeometryOp &op);
 
     // --- The display palette of an RGB image ---
     // The palette of an RGB image's most frequent colours (with its inverse
@@ -65,37 +66,6 @@ public:
     void DisplayPaletteOutOfDate() { m_paletteOutOfDate = true; }
 
 private:
-    // The operations Apply runs, each as its maker in app/ImageOperation.h
-    // describes it: the geometry (DocImageGeometry.cpp), the conversions and
-    // filters (DocImageCommands.cpp) and the combinations (DocImageCombine.cpp).
-    int CropImage(RECT rect);
-    int TransposeImage();
-    int RotateImage(float angle);
-    int FlipImage(int mode);
-    int ResampleImage(BOOL shrink, int factor);
-    int WarpImage(BOOL triangulated, BOOL flip);
-    int GrowCanvas(int dx, int dy);
-    int ConvertBilevelToGrey();
-    int GreyToRGB(const BYTE redTable[256], const BYTE greenTable[256], const BYTE blueTable[256]);
-    int PaletteToRGB();
-    int PaletteToGrey();
-    int RGBToGrey();
-    int Grey16ToGrey8();
-    int RGBToPalette();
-    int ClassToBilevel(RECT rect);
-    int GreyToBilevel(RECT training);
-    int MedianFilter();
-    int ClassifyImage(int classes, int iterations);
-    int NegateImage();
-    int SegmentationPrepass();
-    int MapPixelValues(int low, int high, int fill);
-    int CropImageByROI();
-    int MergeImage(CRasterImage &other, RECT rect, int paste);
-    int ColorizeFromPlanes(const char *redPath, const char *greenPath, const char *bluePath);
-    int ColorizeFromRGB(const char *rgbPath);
-    int RemoveBackground(int window);
-    // A conversion's result as the image takes it (DocImageCommands.cpp).
-    bool ConversionDone(ConvertResult result);
     void SettleDisplayPalette() const;
     CRasterImage m_image;
     CThresholdSettings m_thresholds;

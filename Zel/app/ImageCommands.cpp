@@ -1,11 +1,13 @@
 #include "app/ImageCommands.h"
 
 #include <string>
+#include <vector>
 
 #include "app/ZelDoc.h"
 #include "raster/BandedFilter.h"
 #include "raster/Filters.h"
 #include "raster/ImageConvert.h"
+#include "pixkit_threshold.h"
 
 namespace {
 
@@ -71,25 +73,6 @@ int Propagate(CRasterImage &band)
 constexpr FilterReach kThreeByThree{1, 1};
 constexpr FilterReach kBilevelThreeByThree{1, 2};
 
-// Runs a band filter over the document's image and words the outcome.
-ImageCommandResult Filter(CZelDoc &doc, int (*filter)(CRasterImage &), FilterReach reach,
-                          const char *failure = nullptr)
-{
-    const int result = doc.ChangeImage([&](CRasterImage &image) { return FilterInBands(image, reach, filter); });
-    if (result < 0)
-        return {ImageCommandResult::Stopped, nullptr};
-    if (result == 0)
-        return {ImageCommandResult::Failed, failure};
-    return {};
-}
-
-ImageCommandResult Smooth(CZelDoc &doc, const char *failure)
-{
-    if (doc.Raster().Image().IsBilevel())
-        return Filter(doc, Dilate, kBilevelThreeByThree, failure);
-    return Filter(doc, Median3x3, kThreeByThree, failure);
-}
-
 } // namespace
 
 bool ImageCommandApplies(ImageCommand command, const CRasterImage &image)
@@ -119,37 +102,66 @@ bool ImageCommandEnabled(ImageCommand command, const CRasterImage &image)
     return ImageCommandApplies(command, image);
 }
 
+int NegatePixels(CRasterImage &image)
+{
+    if (!image.pixels || image.IsRGB())
+        return 0;
+    CImageArea area;
+    area = {0, 0, image.width, image.height, 0};
+    const bool deep = image.bitsPerSample > 8 && image.bitsPerSample <= 16;
+    std::vector<BYTE> table(deep ? 65536 * 2 : 256);
+    // Pixkit's other results (0xFFFF for depths it cannot negate) are failures.
+    return ::NegateImage(&image, 0, &area, table.data()) == 1 ? 1 : 0;
+}
+
+int FilterImage(CRasterImage &image, ImageCommand command)
+{
+    const auto inBands = [&image](int (*filter)(CRasterImage &), FilterReach reach) {
+        const int result = FilterInBands(image, reach, filter);
+        return result < 0 ? -1 : result == 0 ? 0 : 1;
+    };
+    const auto smooth = [&]() {
+        return image.IsBilevel() ? inBands(Dilate, kBilevelThreeByThree) : inBands(Median3x3, kThreeByThree);
+    };
+    switch (command) {
+    case ImageCommand::Despeckle:
+        return image.IsBilevel() ? inBands(Despeckle, kBilevelThreeByThree) : smooth();
+    case ImageCommand::MedianFilter:
+        return smooth();
+    case ImageCommand::AverageFilter:
+        return image.IsBilevel() ? inBands(Dilate, kBilevelThreeByThree) : inBands(Average, kThreeByThree);
+    case ImageCommand::Sharpen:
+        return inBands(Sharpen, kThreeByThree);
+    case ImageCommand::SobelEdge:
+        return inBands(Sobel, kThreeByThree);
+    case ImageCommand::GradientEdge:
+        return inBands(Gradient, kThreeByThree);
+    case ImageCommand::EdgePropagate:
+        return inBands(Propagate, kThreeByThree);
+    case ImageCommand::Negate:
+        return NegatePixels(image);
+    }
+    return 0;
+}
+
 ImageCommandResult RunImageCommand(CZelDoc &doc, ImageCommand command)
 {
     const CRasterImage &image = doc.Raster().Image();
     if (!ImageCommandApplies(command, image))
         return {ImageCommandResult::Refused,
                 command == ImageCommand::Despeckle && image.pixels ? "Unsupported image type." : nullptr};
-    switch (command) {
-    case ImageCommand::Despeckle:
-        if (image.IsBilevel())
-            return Filter(doc, Despeckle, kBilevelThreeByThree, "Failed to do despeckling.");
-        return Smooth(doc, kSmoothingError);
-    case ImageCommand::MedianFilter:
-        return Smooth(doc, kSmoothingError);
-    case ImageCommand::AverageFilter:
-        if (image.IsBilevel())
-            return Filter(doc, Dilate, kBilevelThreeByThree, kSmoothingError);
-        return Filter(doc, Average, kThreeByThree, kSmoothingError);
-    case ImageCommand::Sharpen:
-        return Filter(doc, Sharpen, kThreeByThree);
-    case ImageCommand::SobelEdge:
-        return Filter(doc, Sobel, kThreeByThree);
-    case ImageCommand::GradientEdge:
-        return Filter(doc, Gradient, kThreeByThree);
-    case ImageCommand::EdgePropagate:
-        return Filter(doc, Propagate, kThreeByThree);
-    case ImageCommand::Negate:
-        if (!doc.Raster().Apply(CImageOp::NegateImage()))
-            return {ImageCommandResult::Failed, nullptr};
-        return {};
-    }
-    return {ImageCommandResult::Refused, nullptr};
+    // Worded by the image the filter found.
+    const char *failure = command == ImageCommand::Despeckle && image.IsBilevel() ? "Failed to do despeckling."
+                          : command == ImageCommand::Despeckle || command == ImageCommand::MedianFilter ||
+                                  command == ImageCommand::AverageFilter
+                              ? kSmoothingError
+                              : nullptr;
+    const int result = doc.Raster().Apply(CImageOp::ImageFilter(command));
+    if (result < 0)
+        return {ImageCommandResult::Stopped, nullptr};
+    if (result == 0)
+        return {ImageCommandResult::Failed, failure};
+    return {};
 }
 
 int ReloadImage(CZelDoc &doc)

@@ -41,9 +41,16 @@ struct ImageCommandResult {
 bool ImageCommandApplies(ImageCommand command, const CRasterImage &image);
 bool ImageCommandEnabled(ImageCommand command, const CRasterImage &image);
 
-// Runs the command on the document's image; the image is marked modified
-// when its pixels changed.
+// Runs the command on the document's image (CImageOp::ImageFilter), which
+// notes the change when its pixels changed.
 ImageCommandResult RunImageCommand(CZelDoc &doc, ImageCommand command);
+
+// The command's filter over an image the command applies to, the document
+// aside: 1 done, 0 failed and -1 stopped by Esc, the image as it was then.
+int FilterImage(CRasterImage &image, ImageCommand command);
+// The negation of any image but RGB (0 for those and for depths it cannot
+// negate), 1 done.
+int NegatePixels(CRasterImage &image);
 
 // File > Reload Image: the document's image file read again (the reader
 // reports a failure), an RGB image with the display palette of its own

@@ -1,194 +1,281 @@
-// CImageOp: one operation on the document's image, as CDocRaster::Apply
-// takes it: what is done (a conversion of the image's kind, a filter, a
-// combination with other images or a change of its geometry) and what it
-// takes. Each is made by the function of its name, which takes what that
-// operation needs.
+// The operations on the document's image, each a type of its own that holds
+// what it takes: CImageOp::CropImage(rect), CImageOp::MedianFilter(), ...
+// handed to CDocRaster::Apply. There are two kinds:
+//
+// - pixel operations (CImagePixelOp): conversions, filters, combinations.
+//   The image keeps its place on the sheet; the raster part runs the
+//   operation over its image and notes the change once, as it ends.
+// - geometry operations (CImageGeometryOp): crop, turn, flip, resample,
+//   warp. The operation builds the new pixels and names the one map of
+//   positions they followed; the document's ChangeImageGeometry hands that
+//   map to every part of the sheet, so that nothing drawn on the image can
+//   stay behind.
+//
+// A new operation is a struct here, derived from the base of its kind, and
+// the definition of its Change or Build in the file of its kind
+// (DocImageCommands.cpp, DocImageCombine.cpp, DocROI.cpp for the pixels,
+// DocImageGeometry.cpp for the geometry); nothing else names it.
 #ifndef ZEL_APP_IMAGEOPERATION_H
 #define ZEL_APP_IMAGEOPERATION_H
 
+#include <memory>
+
+#include "app/ImageCommands.h"
 #include "platform/WinTypes.h"
+#include "raster/ImageGeometry.h"
 
 struct CRasterImage;
+class CThresholdSettings;
+class CZelDoc;
 
-class CImageOp {
-public:
-    enum class Kind {
-        // Conversions of the image's kind.
-        ConvertBilevelToGrey,
-        GreyToRGB,
-        PaletteToRGB,
-        PaletteToGrey,
-        RGBToGrey,
-        Grey16ToGrey8,
-        RGBToPalette,
-        ClassToBilevel,
-        GreyToBilevel,
-        // Filters.
-        MedianFilter,
-        ClassifyImage,
-        NegateImage,
-        SegmentationPrepass,
-        MapPixelValues,
-        CropImageByROI,
-        // Combinations with other images.
-        MergeImage,
-        ColorizeFromPlanes,
-        ColorizeFromRGB,
-        RemoveBackground,
-        // Changes of the geometry, which everything on the sheet follows.
-        CropImage,
-        TransposeImage,
-        RotateImage,
-        FlipImage,
-        ResampleImage,
-        WarpImage,
-        GrowCanvas,
+// What a pixel operation works on: the raster part's image and thresholds,
+// in the document they belong to (for its messages and the other parts it
+// reads). after tells the raster part how the pixels stand once the
+// operation returns; by default they changed exactly when it returned 1.
+struct CPixelWork {
+    enum class After {
+        AsResult,  // changed when the result is 1
+        Changed,   // changed whatever the result (steps before a failure stay)
+        Unchanged, // nothing to do: the result is 1, the pixels are as they were
+        Noted,     // a change of the geometry took the pixels on and noted them
     };
+    CRasterImage &image;
+    CThresholdSettings &thresholds;
+    CZelDoc &doc;
+    After after = After::AsResult;
+};
 
-    // --- Conversions: 1 done, 0 another kind of image or out of memory ---
-    static CImageOp ConvertBilevelToGrey() { return CImageOp(Kind::ConvertBilevelToGrey); }
-    static CImageOp GreyToRGB(const BYTE redTable[256], const BYTE greenTable[256], const BYTE blueTable[256])
-    {
-        CImageOp op(Kind::GreyToRGB);
-        op.tables[0] = redTable;
-        op.tables[1] = greenTable;
-        op.tables[2] = blueTable;
-        return op;
-    }
-    static CImageOp PaletteToRGB() { return CImageOp(Kind::PaletteToRGB); }
-    static CImageOp PaletteToGrey() { return CImageOp(Kind::PaletteToGrey); }
-    // "Not enough memory for the conversion." (error icon) when memory fails.
-    static CImageOp RGBToGrey() { return CImageOp(Kind::RGBToGrey); }
-    static CImageOp Grey16ToGrey8() { return CImageOp(Kind::Grey16ToGrey8); } // a 16-bit grey image to 8 bits
-    static CImageOp RGBToPalette() { return CImageOp(Kind::RGBToPalette); }
-    static CImageOp ClassToBilevel(RECT rect) { return CImageOp(Kind::ClassToBilevel).In(rect); }
-    // A grey image to a bilevel one: the foreground range from the training
-    // rectangle when it is not empty, else the stored grey threshold. 0 when
-    // the image is not grey or memory fails (image unchanged).
-    static CImageOp GreyToBilevel(RECT training) { return CImageOp(Kind::GreyToBilevel).In(training); }
+class CImagePixelOp {
+public:
+    virtual ~CImagePixelOp() = default;
+    // Changes work.image in place: 1 done; 0 refused or failed (after the
+    // operation's message); -1 stopped by Esc. Unless the operation says
+    // otherwise (work.after), the image is as it was when it is not done.
+    virtual int Change(CPixelWork &work) const = 0;
+};
 
-    // --- Filters (the Image menu's, app/ImageCommands.h) ---
-    // The 3 x 3 median of every plane (dilation for a bilevel image; palette
-    // and classified images refused), 1 done, 0 refused or failed, -1
-    // stopped by Esc (the image as it was).
-    static CImageOp MedianFilter() { return CImageOp(Kind::MedianFilter); }
-    // k-means classes of an RGB or palette image (else 0); 1 done.
-    static CImageOp ClassifyImage(int classes, int iterations)
+// The map of positions a geometry operation's pixels followed: an affine
+// one (crops, turns, flips, resampling), or one of its own (the warp's).
+class CImageMapSlot {
+public:
+    void Set(const CImagePositionMap &affine)
     {
-        return CImageOp(Kind::ClassifyImage).With(classes, iterations);
+        m_affine = affine;
+        m_own.reset();
     }
-    // Negation of any image but RGB.
-    static CImageOp NegateImage() { return CImageOp(Kind::NegateImage); }
-    // The segmentation's median, gradient edge, minimum filters and
-    // negation: 1 done; 0 after the failing step's message; -1 stopped by Esc.
-    static CImageOp SegmentationPrepass() { return CImageOp(Kind::SegmentationPrepass); }
-    // Every first-plane value in [low, high] of a grey, palette or classified
-    // image becomes fill (nothing when low > high). 0 for other images, else 1.
-    static CImageOp MapPixelValues(int low, int high, int fill)
+    template <class Map> Map &Make()
     {
-        return CImageOp(Kind::MapPixelValues).With(low, high, fill);
+        auto map = std::make_unique<Map>();
+        Map &made = *map;
+        m_own = std::move(map);
+        return made;
     }
-    // Every pixel outside the ROI polygons (clipped to the image) becomes the
-    // image's white and the ROI list is emptied. 1 at once without ROI
-    // polygons; 0 without an image or when memory fails (nothing changed).
-    static CImageOp CropImageByROI() { return CImageOp(Kind::CropImageByROI); }
-
-    // --- Combining images ---
-    // Pastes (paste 1) or fuses (0) another image into the image at the
-    // rectangle, under a busy cursor; the canvas grows to take it, an RGB
-    // result gets its palette again and the workspace follows the image.
-    // The other image may have been converted. The merge's result.
-    static CImageOp MergeImage(CRasterImage &other, RECT rect, int paste)
-    {
-        CImageOp op = CImageOp(Kind::MergeImage).In(rect).With(paste);
-        op.other = &other;
-        return op;
-    }
-    // Colours the grey image from three plane files, or from one RGB file.
-    static CImageOp ColorizeFromPlanes(const char *redPath, const char *greenPath, const char *bluePath)
-    {
-        CImageOp op(Kind::ColorizeFromPlanes);
-        op.paths[0] = redPath;
-        op.paths[1] = greenPath;
-        op.paths[2] = bluePath;
-        return op;
-    }
-    static CImageOp ColorizeFromRGB(const char *rgbPath)
-    {
-        CImageOp op(Kind::ColorizeFromRGB);
-        op.paths[0] = rgbPath;
-        return op;
-    }
-    // Evens out the background of a grey image (window in both directions).
-    static CImageOp RemoveBackground(int window) { return CImageOp(Kind::RemoveBackground).With(window); }
-
-    // --- Geometry ---
-    // Each goes through the document's ChangeImageGeometry, so that
-    // everything on the sheet (lines, points, notes, text blocks, regions of
-    // interest, control points, world file, workspace) follows the pixels
-    // by the one map they followed. Each returns 1 when the image changed
-    // (and marks it modified), 0 when it did not (without an image, or
-    // after the operation's message), -1 when the person stopped it (the
-    // image and everything on it as they were).
-    static CImageOp CropImage(RECT rect)
-    {
-        return CImageOp(Kind::CropImage).In(rect);
-    } // right - left by bottom - top from (left, top)
-    static CImageOp TransposeImage() { return CImageOp(Kind::TransposeImage); }
-    // Degrees, counter-clockwise on the screen; quarter turns exactly (W x H
-    // to H x W), other angles into the turned image's box, the corners of
-    // paper; whole turns change nothing.
-    static CImageOp RotateImage(float angle)
-    {
-        CImageOp op(Kind::RotateImage);
-        op.angle = angle;
-        return op;
-    }
-    static CImageOp FlipImage(int mode)
-    {
-        return CImageOp(Kind::FlipImage).With(mode);
-    } // 0 left to right, 1 top to bottom
-    static CImageOp ResampleImage(BOOL shrink, int factor)
-    {
-        return CImageOp(Kind::ResampleImage).With(shrink, factor);
-    }
-    // The image warped by the control points (refused with 3 or fewer); the
-    // control points then tie the new pixels to the ground, the world
-    // transform is dropped and, with flip, everything is mirrored top to
-    // bottom.
-    static CImageOp WarpImage(BOOL triangulated, BOOL flip)
-    {
-        return CImageOp(Kind::WarpImage).With(triangulated, flip);
-    }
-    // After the pixels grew by dx columns on the left and dy rows on top
-    // (a merge pasting beyond them): everything on the sheet moves with the
-    // old pixels.
-    static CImageOp GrowCanvas(int dx, int dy) { return CImageOp(Kind::GrowCanvas).With(dx, dy); }
-
-    Kind kind;
-    RECT rect{0, 0, 0, 0};           // the area, training rectangle or place of the operation
-    int values[3] = {0, 0, 0};       // its numbers, in the order its maker takes them
-    float angle = 0.0f;              // RotateImage
-    const BYTE *tables[3] = {};      // GreyToRGB: red, green and blue
-    const char *paths[3] = {};       // the colorizing files
-    CRasterImage *other = nullptr;   // MergeImage
+    const CPositionMap &Get() const { return m_own ? *m_own : static_cast<const CPositionMap &>(m_affine); }
 
 private:
-    explicit CImageOp(Kind k) : kind(k) {}
-    CImageOp In(RECT r) const
-    {
-        CImageOp op = *this;
-        op.rect = r;
-        return op;
-    }
-    CImageOp With(int a, int b = 0, int c = 0) const
-    {
-        CImageOp op = *this;
-        op.values[0] = a;
-        op.values[1] = b;
-        op.values[2] = c;
-        return op;
-    }
+    CImagePositionMap m_affine;
+    std::unique_ptr<CPositionMap> m_own;
 };
+
+class CImageGeometryOp {
+public:
+    virtual ~CImageGeometryOp() = default;
+    // The whole operation on the document: its one change through
+    // doc.ChangeImageGeometry, unless it has nothing to do or steps of its
+    // own around that change (DocImageGeometry.cpp). 1 when the image
+    // changed (or there was nothing to do), 0 when it did not (without an
+    // image, or after the operation's message), -1 when the person stopped
+    // it (the image and everything on it as they were).
+    virtual int Run(CZelDoc &doc) const;
+    // Builds the new pixels from image (the image as it is: any check comes
+    // first, with its message) and names in map the positions they
+    // followed: 1 done; 0 refused or failed; -1 stopped; the image as it
+    // was unless done.
+    virtual int Build(CRasterImage &image, CZelDoc &doc, CImageMapSlot &map) const = 0;
+};
+
+namespace CImageOp {
+
+// --- Conversions: 1 done, 0 another kind of image or out of memory ---
+struct ConvertBilevelToGrey : CImagePixelOp {
+    int Change(CPixelWork &work) const override; // -1 stopped by Esc
+};
+struct GreyToRGB : CImagePixelOp {
+    GreyToRGB(const BYTE redTable[256], const BYTE greenTable[256], const BYTE blueTable[256])
+        : red(redTable), green(greenTable), blue(blueTable)
+    {
+    }
+    int Change(CPixelWork &work) const override;
+    const BYTE *red, *green, *blue;
+};
+struct PaletteToRGB : CImagePixelOp {
+    int Change(CPixelWork &work) const override;
+};
+struct PaletteToGrey : CImagePixelOp {
+    int Change(CPixelWork &work) const override;
+};
+// "Not enough memory for the conversion." (error icon) when memory fails;
+// -1 stopped by Esc.
+struct RGBToGrey : CImagePixelOp {
+    int Change(CPixelWork &work) const override;
+};
+// A 16-bit grey image to 8 bits.
+struct Grey16ToGrey8 : CImagePixelOp {
+    int Change(CPixelWork &work) const override;
+};
+struct RGBToPalette : CImagePixelOp {
+    int Change(CPixelWork &work) const override; // -1 stopped by Esc
+};
+struct ClassToBilevel : CImagePixelOp {
+    explicit ClassToBilevel(RECT r) : rect(r) {}
+    int Change(CPixelWork &work) const override;
+    RECT rect;
+};
+// A grey image to a bilevel one: the foreground range from the training
+// rectangle when it is not empty, else the stored grey threshold. 0 when
+// the image is not grey or memory fails (image unchanged).
+struct GreyToBilevel : CImagePixelOp {
+    explicit GreyToBilevel(RECT trainingRect) : training(trainingRect) {}
+    int Change(CPixelWork &work) const override;
+    RECT training;
+};
+
+// --- Filters (the Image menu's, app/ImageCommands.h) ---
+// The menu's filter (one that applies to the image: RunImageCommand
+// decides and words the outcome): 1 done, 0 failed or refused, -1 stopped
+// by Esc (the image as it was).
+struct ImageFilter : CImagePixelOp {
+    explicit ImageFilter(ImageCommand which) : command(which) {}
+    int Change(CPixelWork &work) const override;
+    ImageCommand command;
+};
+// The 3 x 3 median of every plane (dilation for a bilevel image; palette
+// and classified images refused), 1 done, 0 refused or failed, -1 stopped
+// by Esc (the image as it was).
+struct MedianFilter : ImageFilter {
+    MedianFilter() : ImageFilter(ImageCommand::MedianFilter) {}
+};
+// k-means classes of an RGB or palette image (else 0); 1 done, -1 stopped.
+struct ClassifyImage : CImagePixelOp {
+    ClassifyImage(int classCount, int iterationCount) : classes(classCount), iterations(iterationCount) {}
+    int Change(CPixelWork &work) const override;
+    int classes, iterations;
+};
+// Negation of any image but RGB.
+struct NegateImage : CImagePixelOp {
+    int Change(CPixelWork &work) const override;
+};
+// The segmentation's median, gradient edge, minimum filters and negation:
+// 1 done; 0 after the failing step's message; -1 stopped by Esc. The steps
+// before a failure or a stop stay done.
+struct SegmentationPrepass : CImagePixelOp {
+    int Change(CPixelWork &work) const override;
+};
+// Every first-plane value in [low, high] of a grey, palette or classified
+// image becomes fill (nothing when low > high). 0 for other images, else 1.
+struct MapPixelValues : CImagePixelOp {
+    MapPixelValues(int lowValue, int highValue, int fillValue) : low(lowValue), high(highValue), fill(fillValue) {}
+    int Change(CPixelWork &work) const override;
+    int low, high, fill;
+};
+// Every pixel outside the ROI polygons (clipped to the image) becomes the
+// image's white and the ROI list is emptied. 1 at once without ROI
+// polygons; 0 without an image or when memory fails (nothing changed).
+struct CropImageByROI : CImagePixelOp {
+    int Change(CPixelWork &work) const override;
+};
+
+// --- Combining images ---
+// Pastes (paste 1) or fuses (0) another image into the image at the
+// rectangle, under a busy cursor; the canvas grows to take it (what lies on
+// the sheet moves with the old pixels when it grows left or up), an RGB
+// result gets its palette again and the workspace follows the image. The
+// other image may have been converted. The merge's result.
+struct MergeImage : CImagePixelOp {
+    MergeImage(CRasterImage &otherImage, RECT r, int pasteMode) : other(otherImage), rect(r), paste(pasteMode) {}
+    int Change(CPixelWork &work) const override;
+    CRasterImage &other;
+    RECT rect;
+    int paste;
+};
+// Colours the grey image from three plane files, or from one RGB file.
+struct ColorizeFromPlanes : CImagePixelOp {
+    ColorizeFromPlanes(const char *redPath, const char *greenPath, const char *bluePath)
+        : red(redPath), green(greenPath), blue(bluePath)
+    {
+    }
+    int Change(CPixelWork &work) const override;
+    const char *red, *green, *blue;
+};
+struct ColorizeFromRGB : CImagePixelOp {
+    explicit ColorizeFromRGB(const char *path) : rgbPath(path) {}
+    int Change(CPixelWork &work) const override;
+    const char *rgbPath;
+};
+// Evens out the background of a grey image (window in both directions);
+// -1 stopped by Esc.
+struct RemoveBackground : CImagePixelOp {
+    explicit RemoveBackground(int windowSize) : window(windowSize) {}
+    int Change(CPixelWork &work) const override;
+    int window;
+};
+
+// --- Geometry (results as CImageGeometryOp::Run says) ---
+// right - left by bottom - top from (left, top).
+struct CropImage : CImageGeometryOp {
+    explicit CropImage(RECT r) : rect(r) {}
+    int Build(CRasterImage &image, CZelDoc &doc, CImageMapSlot &map) const override;
+    RECT rect;
+};
+struct TransposeImage : CImageGeometryOp {
+    int Build(CRasterImage &image, CZelDoc &doc, CImageMapSlot &map) const override;
+};
+// Degrees, counter-clockwise on the screen; quarter turns exactly (W x H
+// to H x W), other angles into the turned image's box, the corners of
+// paper; whole turns change nothing.
+struct RotateImage : CImageGeometryOp {
+    explicit RotateImage(float degrees) : angle(degrees) {}
+    int Run(CZelDoc &doc) const override;
+    int Build(CRasterImage &image, CZelDoc &doc, CImageMapSlot &map) const override;
+    float angle;
+};
+// 0 left to right, 1 top to bottom.
+struct FlipImage : CImageGeometryOp {
+    explicit FlipImage(int flipMode) : mode(flipMode) {}
+    int Build(CRasterImage &image, CZelDoc &doc, CImageMapSlot &map) const override;
+    int mode;
+};
+struct ResampleImage : CImageGeometryOp {
+    ResampleImage(BOOL shrinkIt, int by) : shrink(shrinkIt), factor(by) {}
+    int Build(CRasterImage &image, CZelDoc &doc, CImageMapSlot &map) const override;
+    BOOL shrink;
+    int factor;
+};
+// The image warped by the control points (refused with 3 or fewer); the
+// control points then tie the new pixels to the ground, the world
+// transform is dropped and, with flip, everything is mirrored top to
+// bottom. targetScale multiplies the targets for this warp only: they are
+// put back exactly as they were afterwards.
+struct WarpImage : CImageGeometryOp {
+    WarpImage(BOOL triangulatedMap, BOOL flipAfter, float scale = 1.0f)
+        : triangulated(triangulatedMap), flip(flipAfter), targetScale(scale)
+    {
+    }
+    int Run(CZelDoc &doc) const override;
+    int Build(CRasterImage &image, CZelDoc &doc, CImageMapSlot &map) const override;
+    BOOL triangulated, flip;
+    float targetScale;
+};
+// After the pixels grew by dx columns on the left and dy rows on top
+// (a merge pasting beyond them): everything on the sheet moves with the
+// old pixels.
+struct GrowCanvas : CImageGeometryOp {
+    GrowCanvas(int columns, int rows) : dx(columns), dy(rows) {}
+    int Run(CZelDoc &doc) const override;
+    int Build(CRasterImage &image, CZelDoc &doc, CImageMapSlot &map) const override;
+    int dx, dy;
+};
+
+} // namespace CImageOp
 
 #endif

@@ -57,18 +57,6 @@ struct CDocumentHooks {
 // an edit that is Done.
 enum class PixelStroke { Done, GoesOn };
 
-// One change of the image's geometry, for CZelDoc::ChangeImageGeometry.
-class CImageGeometryChange {
-public:
-    virtual ~CImageGeometryChange() = default;
-    // Builds the new pixels: 1 done; 0 refused or failed (after its
-    // message); -1 stopped by the person; the image as it was unless done.
-    virtual int Apply(CRasterImage &image) = 0;
-    // Where each position of the image before lies on the image after;
-    // asked once Apply is done.
-    virtual const CPositionMap &Map() const = 0;
-};
-
 // How CZelDoc::ImportVector reads its file: in image pixels, in map
 // coordinates through the georeference (loading the georeference file first
 // when the sheet has none), or as a point file.
@@ -270,8 +258,8 @@ public:
 
     // --- The image's geometry (Zel/app/DocImageGeometry.cpp) ---
     // The one whole-image operation every flip, turn, transpose, crop,
-    // resampling, warp and grown canvas goes through: the change builds the
-    // new pixels, and then everything on the sheet follows the map its
+    // resampling, warp and grown canvas goes through: the operation builds
+    // the new pixels (app/ImageOperation.h), and then everything on the sheet follows the map its
     // pixels followed: the image's own georeference fields, the control
     // points and the world file, every line, point, note, text block,
     // symbol and region of interest (visible or hidden), the workspace and
@@ -279,7 +267,7 @@ public:
     // the image is marked modified and the change counted. The change's
     // result: 1 done, 0 refused or failed, -1 stopped (nothing moved then);
     // 0 without an image.
-    int ChangeImageGeometry(CImageGeometryChange &change);
+    int ChangeImageGeometry(const CImageGeometryOp &op);
 
     // --- Vectorization ---
     // Turns the image into lines of the current layer (centre lines, or

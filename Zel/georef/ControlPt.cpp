@@ -88,36 +88,29 @@ BOOL CControlPt::Draw(DrawContext &dc, const ImageToClientFn &imageToClient) con
 
 CControlPtList::CControlPtList(const CControlPtList &other)
 {
-    for (const CControlPt *pt : other.m_points)
+    for (const CControlPt *pt : other)
         if (!AddCopy(*pt))
             break;
-    m_modified = 1;
+    MarkModified();
     m_cacheType = 0;
 }
 
-CControlPtList::~CControlPtList()
+const CControlPt *CControlPtList::GetAt(int index) const
 {
-    for (CControlPt *pt : m_points)
-        delete pt;
+    if (index < 0 || index >= GetCount())
+        return nullptr;
+    return *std::next(begin(), index);
 }
 
-int CControlPtList::IndexOf(const CControlPt *pt) const
-{
-    for (size_t i = 0; i < m_points.size(); i++)
-        if (m_points[i] == pt)
-            return static_cast<int>(i);
-    return -1;
-}
-
-BOOL CControlPtList::Append(CControlPt *pt)
+CControlPt *CControlPtList::Append(std::unique_ptr<CControlPt> pt)
 {
     try {
-        m_points.push_back(pt);
+        CControlPt *added = *m_points.AddTail(std::move(pt));
+        MarkModified();
+        return added;
     } catch (const std::bad_alloc &) {
-        return FALSE;
+        return nullptr;
     }
-    m_modified = 1;
-    return TRUE;
 }
 
 CControlPt *CControlPtList::AddNew()
@@ -127,69 +120,45 @@ CControlPt *CControlPtList::AddNew()
 
 CControlPt *CControlPtList::AddCopy(const CControlPt &source)
 {
-    CControlPt *pt = new (std::nothrow) CControlPt(source);
-    if (!pt)
-        return nullptr;
-    if (!Append(pt)) {
-        delete pt;
-        return nullptr;
-    }
-    return pt;
+    std::unique_ptr<CControlPt> pt(new (std::nothrow) CControlPt(source));
+    return pt ? Append(std::move(pt)) : nullptr;
 }
 
-BOOL CControlPtList::AddExisting(CControlPt *pt)
+BOOL CControlPtList::MoveTo(CControlPtList &other, const CControlPt *pt)
 {
-    return pt && Append(pt);
+    if (&other == this || !m_points.MoveIf(other.m_points, [pt](const CControlPt *item) { return item == pt; }))
+        return FALSE;
+    MarkModified();
+    other.MarkModified();
+    return TRUE;
 }
 
-void CControlPtList::Detach(CControlPt *pt)
+void CControlPtList::Delete(const CControlPt *pt)
 {
-    for (size_t i = m_points.size(); i-- > 0;)
-        if (m_points[i] == pt)
-            m_points.erase(m_points.begin() + static_cast<std::ptrdiff_t>(i));
-    m_modified = 1;
-}
-
-void CControlPtList::Delete(CControlPt *pt)
-{
-    const int index = IndexOf(pt);
-    if (index < 0)
-        return;
-    Detach(pt);
-    delete pt;
+    if (m_points.Erase(pt))
+        MarkModified();
 }
 
 void CControlPtList::RemoveAll()
 {
-    for (CControlPt *pt : m_points)
-        delete pt;
-    m_points.clear();
-    m_modified = 0;
-}
-
-void CControlPtList::DetachAll()
-{
-    m_points.clear();
-    m_modified = 0;
+    m_points.Clear();
+    SetModified(0);
 }
 
 int CControlPtList::FindNearestIndex(const CPointf &p) const
 {
     int best = -1;
     float bestDistance = kNearestLimit;
-    for (size_t i = 0; i < m_points.size(); i++) {
-        const float d = m_points[i]->DistanceToSource(p);
+    int index = 0;
+    for (const CControlPt *pt : *this) {
+        const float d = pt->DistanceToSource(p);
         if (d < bestDistance) {
             bestDistance = d;
-            best = static_cast<int>(i);
+            best = index;
         }
+        index++;
     }
     return best;
-}
-
-CControlPt *CControlPtList::FindNearest(const CPointf &p) const
-{
-    return GetAt(FindNearestIndex(p));
 }
 
 // ---------------------------------------------------------------------------
@@ -200,8 +169,9 @@ BOOL CControlPtList::FitExactAffine(double xCoef[3], double yCoef[3], BOOL inver
     if (GetCount() < 3 || !xCoef || !yCoef)
         return FALSE;
     double x[3], y[3], tx[3], ty[3];
-    for (int i = 0; i < 3; i++) {
-        const CControlPt &p = *m_points[static_cast<size_t>(i)];
+    auto first = begin();
+    for (int i = 0; i < 3; i++, ++first) {
+        const CControlPt &p = **first;
         x[i] = inverse ? p.m_targetX : p.m_sourceX;
         y[i] = inverse ? p.m_targetY : p.m_sourceY;
         tx[i] = inverse ? p.m_sourceX : p.m_targetX;
@@ -256,12 +226,13 @@ BOOL CControlPtList::FitTransform(double *xCoef, double *yCoef, int type, BOOL i
         }
         return TRUE;
     }
-    std::unique_ptr<TransformPair[]> pairs(new (std::nothrow) TransformPair[m_points.size()]);
+    std::unique_ptr<TransformPair[]> pairs(new (std::nothrow) TransformPair[static_cast<size_t>(GetCount())]);
     if (!pairs)
         return FALSE;
-    for (size_t i = 0; i < m_points.size(); i++) {
-        const CControlPt &p = *m_points[i];
-        TransformPair &r = pairs[i];
+    size_t next = 0;
+    for (const CControlPt *point : *this) {
+        const CControlPt &p = *point;
+        TransformPair &r = pairs[next++];
         r.sourceX = inverse ? p.m_targetX : p.m_sourceX;
         r.targetX = inverse ? p.m_sourceX : p.m_targetX;
         r.sourceY = inverse ? p.m_targetY : p.m_sourceY;
@@ -319,7 +290,7 @@ void CControlPtList::FormatResidual(const CControlPt *pt, std::string &out)
 
 int CControlPtList::OffsetSource(POINT p)
 {
-    for (CControlPt *pt : m_points) {
+    for (CControlPt *pt : *this) {
         pt->m_sourceX -= p.x;
         pt->m_sourceY -= p.y;
     }
@@ -331,7 +302,7 @@ void CControlPtList::FlipSource(int mode, const RECT &rect)
     // In 64 bits: the extent of an extreme rectangle does not fit an int.
     const double height = static_cast<double>(static_cast<int64_t>(rect.bottom) - rect.top);
     const double width = static_cast<double>(static_cast<int64_t>(rect.right) - rect.left);
-    for (CControlPt *pt : m_points) {
+    for (CControlPt *pt : *this) {
         if (mode == 1)
             pt->m_sourceY = height - pt->m_sourceY;
         else
@@ -343,7 +314,7 @@ void CControlPtList::ScaleSource(int factor, BOOL divide)
 {
     if (factor == 0)
         return;
-    for (CControlPt *pt : m_points) {
+    for (CControlPt *pt : *this) {
         if (divide) {
             pt->m_sourceX /= factor;
             pt->m_sourceY /= factor;
@@ -369,7 +340,7 @@ void CControlPtList::RotateSource(float angle, int left, int top, int right, int
     const int64_t cy = (static_cast<int64_t>(top) + bottom) / 2;
     const float ncx = static_cast<float>((static_cast<int64_t>(newRect.left) + newRect.right) / 2);
     const float ncy = static_cast<float>((static_cast<int64_t>(newRect.top) + newRect.bottom) / 2);
-    for (CControlPt *pt : m_points) {
+    for (CControlPt *pt : *this) {
         const double dx = pt->m_sourceX - static_cast<double>(cx);
         const double dy = pt->m_sourceY - static_cast<double>(cy);
         const float nx = static_cast<float>(dx * c - dy * s) + ncx;
@@ -383,7 +354,7 @@ void CControlPtList::ScaleTarget(float factor)
 {
     if (!(factor > 0.0f))
         return;
-    for (CControlPt *pt : m_points) {
+    for (CControlPt *pt : *this) {
         pt->m_targetX *= factor;
         pt->m_targetY *= factor;
     }
@@ -394,7 +365,7 @@ void CControlPtList::ScaleTarget(float factor)
 
 BOOL CControlPtList::HasSourcePoint(const CPointf &p) const
 {
-    for (const CControlPt *pt : m_points)
+    for (const CControlPt *pt : *this)
         if (pt->m_sourceX == static_cast<double>(p.x) && pt->m_sourceY == static_cast<double>(p.y))
             return TRUE;
     return FALSE;
@@ -406,7 +377,7 @@ BOOL CControlPtList::AddEstimatedCorner(const CPointf &corner)
     const auto nearest = [&](auto skip) {
         const CControlPt *found = nullptr;
         float best = kCornerNearestLimit;
-        for (const CControlPt *pt : m_points) {
+        for (const CControlPt *pt : *this) {
             if (skip(pt))
                 continue;
             const float d = PointDistanceF(corner, pt->SourcePointf());
@@ -460,8 +431,8 @@ BOOL CControlPtList::AddWorkspaceCorners(const RECT &ws)
 void CControlPtList::Serialize(CArchive &ar)
 {
     if (ar.IsStoring()) {
-        ar.WriteCount(static_cast<uint32_t>(m_points.size()));
-        for (const CControlPt *pt : m_points)
+        ar.WriteCount(static_cast<uint32_t>(GetCount()));
+        for (const CControlPt *pt : *this)
             ar.WriteObject(pt);
         return;
     }
@@ -472,15 +443,14 @@ void CControlPtList::Serialize(CArchive &ar)
     for (uint32_t i = 0; i < count; i++)
         loaded.push_back(ar.ReadOwned<CControlPt>());
     RemoveAll();
-    m_points.reserve(loaded.size());
     for (auto &pt : loaded)
-        m_points.push_back(pt.release());
+        m_points.AddTail(std::move(pt));
 }
 
 BOOL CControlPtList::Draw(DrawContext &dc, const ImageToClientFn &imageToClient) const
 {
     BOOL ok = TRUE;
-    for (const CControlPt *pt : m_points)
+    for (const CControlPt *pt : *this)
         if (!pt->Draw(dc, imageToClient))
             ok = FALSE;
     return ok;

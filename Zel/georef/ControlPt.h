@@ -12,13 +12,16 @@
 #define ZEL_GEOREF_CONTROLPT_H
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Archive.h"
 #include "platform/DrawContext.h"
 #include "platform/WinTypes.h"
 #include "geometry/Geometry.h"
+#include "vector/OwningList.h"
 
 // Transform types of the records above.
 constexpr int kTransformAffine = 3;
@@ -78,63 +81,68 @@ public:
     std::string WriteLine(int targetDecimals = 6) const;
 };
 
-// The document's control points. The list owns its points: removing one
-// deletes it unless the operation says otherwise (Detach, DetachAll).
+// The document's control points, in the owning list every feature list
+// uses: removing a point deletes it, unless it moves to another list
+// (MoveTo). A const list hands out const points; whoever changes a point
+// holds the list itself (the document's edit of it).
 class CControlPtList {
 public:
+    using Points = OwningList<CControlPt>;
+    using Iterator = Points::Position;
+    using ConstIterator = OwningListIterator<const CControlPt, Points::Container::const_iterator>;
+
     CControlPtList() = default;
     // Copies of every point in order (copying stops when memory runs out);
     // modified flag 1, no cached fit.
     CControlPtList(const CControlPtList &other);
     CControlPtList &operator=(const CControlPtList &) = delete;
-    ~CControlPtList();
+    ~CControlPtList() = default;
 
-private:
     // 1 after a point was added or removed or a target conversion changed a
-    // target; 0 after RemoveAll or DetachAll.
-    // Not stored; the project file clears it after storing or loading.
-    int m_modified = 0;
-
-public:
-    int IsModified() const { return m_modified; }
-    void MarkModified() { m_modified = 1; }
-    void SetModified(int modified) { m_modified = modified; }
+    // target; 0 after RemoveAll. Not stored; the project file clears it
+    // after storing or loading.
+    int IsModified() const { return m_points.IsModified(); }
+    void MarkModified() { m_points.MarkModified(); }
+    void SetModified(int modified) { m_points.SetModified(modified); }
     // The last bilinear fit made by FitBilinear or FormatResidual: type 4
     // when it holds a fit, 0 when the last fit failed or none was made.
     double m_cacheX[4] = {0, 0, 0, 0};
     double m_cacheY[4] = {0, 0, 0, 0};
     int m_cacheType = 0;
 
-    int GetCount() const { return static_cast<int>(m_points.size()); }
-    bool IsEmpty() const { return m_points.empty(); }
-    CControlPt *GetAt(int index) const
-    {
-        return index >= 0 && index < GetCount() ? m_points[static_cast<size_t>(index)] : nullptr;
-    }
+    int GetCount() const { return m_points.GetCount(); }
+    bool IsEmpty() const { return m_points.IsEmpty(); }
+    // Null outside 0 .. count - 1. A walk from the head: loops over every
+    // point iterate (or take InOrder) instead.
+    const CControlPt *GetAt(int index) const;
+    CControlPt *GetAt(int index) { return const_cast<CControlPt *>(std::as_const(*this).GetAt(index)); }
+    // The points in list order, for reads by index.
+    std::vector<const CControlPt *> InOrder() const { return std::vector<const CControlPt *>(begin(), end()); }
     // -1 when the point is not in the list.
-    int IndexOf(const CControlPt *pt) const;
-    std::vector<CControlPt *>::const_iterator begin() const { return m_points.begin(); }
-    std::vector<CControlPt *>::const_iterator end() const { return m_points.end(); }
+    int IndexOf(const CControlPt *pt) const { return m_points.IndexOf(pt); }
+    Iterator begin() { return m_points.begin(); }
+    Iterator end() { return m_points.end(); }
+    ConstIterator begin() const { return ConstIterator(m_points.begin().base()); }
+    ConstIterator end() const { return ConstIterator(m_points.end().base()); }
 
     // Appends a point with all fields 0; null when memory runs out.
     CControlPt *AddNew();
     // Appends a copy; null when memory runs out.
     CControlPt *AddCopy(const CControlPt &pt);
-    // Appends pt itself (the list takes it over), as undo records put a
-    // detached point back; FALSE (pt not taken) when memory runs out.
-    BOOL AddExisting(CControlPt *pt);
-    // Removes every entry holding pt without deleting it.
-    void Detach(CControlPt *pt);
+    // Moves pt from this list to the tail of other (an undo record keeps a
+    // deleted point so, and gives it back); both lists are marked modified.
+    // FALSE when this list does not hold pt. Nothing is allocated: the move
+    // cannot fail for want of memory, so a point never belongs to neither.
+    BOOL MoveTo(CControlPtList &other, const CControlPt *pt);
     // Removes pt from the list and deletes it.
-    void Delete(CControlPt *pt);
+    void Delete(const CControlPt *pt);
     void RemoveAll();
-    // Empties the list without deleting the points (their holders own them now).
-    void DetachAll();
 
     // The point whose source is nearest to p (first of equal distances; only
     // distances below 999999 count); null for an empty list. The index form
     // gives the list position, -1 for none.
-    CControlPt *FindNearest(const CPointf &p) const;
+    const CControlPt *FindNearest(const CPointf &p) const { return GetAt(FindNearestIndex(p)); }
+    CControlPt *FindNearest(const CPointf &p) { return GetAt(FindNearestIndex(p)); }
     int FindNearestIndex(const CPointf &p) const;
 
     // Fits a type-3 or type-4 transform from the sources to the targets of all
@@ -249,11 +257,11 @@ public:
     BOOL Draw(DrawContext &dc, const ImageToClientFn &imageToClient) const;
 
 private:
-    BOOL Append(CControlPt *pt);
+    CControlPt *Append(std::unique_ptr<CControlPt> pt);
     // The end of a target conversion (ControlPtCoords.cpp): -1 refused,
     // 0 nothing changed, 1 a target changed.
     BOOL Converted(int outcome);
-    std::vector<CControlPt *> m_points;
+    Points m_points;
 };
 
 #endif

@@ -36,7 +36,7 @@ void Refuse(const std::string &reason)
 
 // Targets to be read as longitude and latitude: refused, with the reason,
 // when one is none (all of them none: they were converted already).
-bool CheckLonLatTargets(const std::vector<CControlPt *> &points)
+bool CheckLonLatTargets(const CControlPtList &points)
 {
     int others = 0;
     const CControlPt *first = nullptr;
@@ -49,18 +49,18 @@ bool CheckLonLatTargets(const std::vector<CControlPt *> &points)
     }
     if (!first)
         return true;
-    if (others == static_cast<int>(points.size()))
+    if (others == points.GetCount())
         Refuse("The control points are not in longitude and latitude: they have been converted already.");
     else
         Refuse(FormatC("Control point %d (%.6f, %.6f) is not a longitude and latitude.",
-                       static_cast<int>(std::find(points.begin(), points.end(), first) - points.begin()) + 1,
+                       points.IndexOf(first) + 1,
                        first->m_targetX, first->m_targetY));
     return false;
 }
 
 // Targets to be read as projected coordinates: refused when every one is a
 // longitude and latitude, which they are once converted.
-bool CheckNotLonLatTargets(const std::vector<CControlPt *> &points)
+bool CheckNotLonLatTargets(const CControlPtList &points)
 {
     for (const CControlPt *pt : points)
         if (!IsLonLat(*pt))
@@ -72,10 +72,10 @@ bool CheckNotLonLatTargets(const std::vector<CControlPt *> &points)
 // Every target through convert (degrees or scaled metres in, out), or none:
 // when convert refuses one (and has said why) every target stays as it
 // was. -1 refused, 0 nothing changed, 1 a target changed.
-template <typename Convert> int ConvertEveryTarget(const std::vector<CControlPt *> &points, Convert convert)
+template <typename Convert> int ConvertEveryTarget(CControlPtList &points, Convert convert)
 {
     std::vector<std::pair<double, double>> converted;
-    converted.reserve(points.size());
+    converted.reserve(static_cast<size_t>(points.GetCount()));
     for (const CControlPt *pt : points) {
         double x = 0, y = 0;
         if (!convert(pt->m_targetX, pt->m_targetY, &x, &y))
@@ -83,11 +83,12 @@ template <typename Convert> int ConvertEveryTarget(const std::vector<CControlPt 
         converted.emplace_back(x, y);
     }
     bool changed = false;
-    for (size_t i = 0; i < points.size(); i++) {
-        CControlPt *pt = points[i];
+    size_t i = 0;
+    for (CControlPt *pt : points) {
         changed = changed || converted[i].first != pt->m_targetX || converted[i].second != pt->m_targetY;
         pt->m_targetX = converted[i].first;
         pt->m_targetY = converted[i].second;
+        i++;
     }
     return changed ? 1 : 0;
 }
@@ -104,7 +105,7 @@ BOOL CControlPtList::Converted(int outcome)
     // A changed target marks the list modified, so closing the project
     // offers to keep the conversion, and the cached fit is of the old ones.
     if (outcome > 0) {
-        m_modified = 1;
+        MarkModified();
         m_cacheType = 0;
     }
     return outcome >= 0 ? TRUE : FALSE;
@@ -112,7 +113,7 @@ BOOL CControlPtList::Converted(int outcome)
 
 BOOL CControlPtList::ConvertTargetsToUtm(int row)
 {
-    if (IsEmpty() || !CheckEllipsoidRow(row) || !CheckLonLatTargets(m_points))
+    if (IsEmpty() || !CheckEllipsoidRow(row) || !CheckLonLatTargets(*this))
         return FALSE;
     // One sheet, one system: every point goes into the zone and hemisphere
     // of the first, which the document's coordinate system names, even
@@ -120,14 +121,14 @@ BOOL CControlPtList::ConvertTargetsToUtm(int row)
     const CControlPt *first = GetAt(0);
     const int zone = UtmZoneOf(first->m_targetY, first->m_targetX);
     const bool south = first->m_targetY < 0;
-    return Converted(ConvertEveryTarget(m_points, [&](double lon, double lat, double *x, double *y) {
+    return Converted(ConvertEveryTarget(*this, [&](double lon, double lat, double *x, double *y) {
         return ConvertGeographicToUtmZone(row, lat, lon, zone, south, y, x) != FALSE;
     }));
 }
 
 BOOL CControlPtList::ConvertTargetsFromUtm(int row, const std::string &zone)
 {
-    if (IsEmpty() || !CheckEllipsoidRow(row) || !CheckUtmZone(zone) || !CheckNotLonLatTargets(m_points))
+    if (IsEmpty() || !CheckEllipsoidRow(row) || !CheckUtmZone(zone) || !CheckNotLonLatTargets(*this))
         return FALSE;
     int number = 0;
     bool north = true;
@@ -148,17 +149,17 @@ BOOL CControlPtList::ConvertTargetsFromUtm(int row, const std::string &zone)
             return FALSE;
         }
     }
-    return Converted(ConvertEveryTarget(m_points, [&](double easting, double northing, double *x, double *y) {
+    return Converted(ConvertEveryTarget(*this, [&](double easting, double northing, double *x, double *y) {
         return ConvertUtmToGeographic(row, northing, easting, zone, y, x) != FALSE;
     }));
 }
 
 BOOL CControlPtList::ConvertTargetsToStatePlane(const CStatePlaneProjection *projection, const std::string &unit)
 {
-    if (IsEmpty() || !projection || !projection->HasProjection() || !CheckLonLatTargets(m_points))
+    if (IsEmpty() || !projection || !projection->HasProjection() || !CheckLonLatTargets(*this))
         return FALSE;
     const double factor = UnitFactor(unit);
-    return Converted(ConvertEveryTarget(m_points, [&](double lon, double lat, double *x, double *y) {
+    return Converted(ConvertEveryTarget(*this, [&](double lon, double lat, double *x, double *y) {
         if (!projection->Forward(lon * kDegToRad, lat * kDegToRad, x, y))
             return false;
         *x *= factor;
@@ -169,10 +170,10 @@ BOOL CControlPtList::ConvertTargetsToStatePlane(const CStatePlaneProjection *pro
 
 BOOL CControlPtList::ConvertTargetsFromStatePlane(const CStatePlaneProjection *projection, const std::string &unit)
 {
-    if (IsEmpty() || !projection || !projection->HasProjection() || !CheckNotLonLatTargets(m_points))
+    if (IsEmpty() || !projection || !projection->HasProjection() || !CheckNotLonLatTargets(*this))
         return FALSE;
     const double factor = UnitFactor(unit);
-    return Converted(ConvertEveryTarget(m_points, [&](double easting, double northing, double *x, double *y) {
+    return Converted(ConvertEveryTarget(*this, [&](double easting, double northing, double *x, double *y) {
         if (!projection->Inverse(easting / factor, northing / factor, x, y))
             return false;
         *x *= kRadToDeg;

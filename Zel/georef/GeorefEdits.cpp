@@ -13,10 +13,9 @@ BOOL FitBilinearTransform(const CControlPtList &points, double xCoef[4], double 
     std::unique_ptr<TransformPair[]> pairs(new (std::nothrow) TransformPair[static_cast<size_t>(count)]);
     if (!pairs)
         return FALSE;
-    for (int i = 0; i < count; i++) {
-        const CControlPt &p = *points.GetAt(i);
-        pairs[static_cast<size_t>(i)] = TransformPair{p.m_sourceX, p.m_targetX, p.m_sourceY, p.m_targetY};
-    }
+    size_t next = 0;
+    for (const CControlPt *p : points)
+        pairs[next++] = TransformPair{p->m_sourceX, p->m_targetX, p->m_sourceY, p->m_targetY};
     const int type = kTransformBilinear;
     if (!GetTransform(pairs.get(), count, xCoef, yCoef, &type))
         return FALSE;

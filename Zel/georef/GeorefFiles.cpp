@@ -118,7 +118,7 @@ double Cross(double ax, double ay, double bx, double by, double cx, double cy)
 // in list order. Its corners lie on the convex hull of the sources, so only
 // hull points are tried; a hull of more than kMaxHull points (a file of
 // points on a curve) is thinned evenly first, which still spans the sheet.
-std::vector<size_t> LargestTriangle(const std::vector<CControlPt *> &points)
+std::vector<size_t> LargestTriangle(const std::vector<const CControlPt *> &points)
 {
     std::vector<size_t> order(points.size());
     for (size_t i = 0; i < order.size(); i++)
@@ -226,7 +226,7 @@ bool ControlPointsSpan(const CControlPtList &points)
 {
     if (points.GetCount() < 3)
         return false;
-    const std::vector<CControlPt *> all(points.begin(), points.end());
+    const std::vector<const CControlPt *> all = points.InOrder();
     const std::vector<size_t> corners = LargestTriangle(all);
     const CControlPt *a = all[corners[0]], *b = all[corners[1]], *c = all[corners[2]];
     return SpansTriangle(a->m_sourceX, a->m_sourceY, b->m_sourceX, b->m_sourceY, c->m_sourceX, c->m_sourceY) &&
@@ -291,7 +291,7 @@ BOOL CControlPtList::WriteCptFile(TextFileWriter &file) const
 {
     const int decimals = TargetDecimals(*this);
     std::string text;
-    for (const CControlPt *p : m_points) {
+    for (const CControlPt *p : *this) {
         if (!text.empty())
             text += "\n";
         text += p->WriteLine(decimals);
@@ -354,15 +354,16 @@ BOOL CControlPtList::WriteTabFile(TextFileWriter &file, const char *imageName, c
 {
     // A reader fits the image from exactly three points: they must span
     // the sheet, not follow one row or column of a grid.
+    const std::vector<const CControlPt *> points = InOrder();
     std::vector<size_t> written;
-    if (m_points.size() <= 3) {
-        for (size_t i = 0; i < m_points.size(); i++)
+    if (points.size() <= 3) {
+        for (size_t i = 0; i < points.size(); i++)
             written.push_back(i);
     } else {
-        written = LargestTriangle(m_points);
+        written = LargestTriangle(points);
     }
     if (written.size() == 3) {
-        const CControlPt *a = m_points[written[0]], *b = m_points[written[1]], *c = m_points[written[2]];
+        const CControlPt *a = points[written[0]], *b = points[written[1]], *c = points[written[2]];
         if (!SpansTriangle(a->m_sourceX, a->m_sourceY, b->m_sourceX, b->m_sourceY, c->m_sourceX, c->m_sourceY) ||
             !SpansTriangle(a->m_targetX, a->m_targetY, b->m_targetX, b->m_targetY, c->m_targetX, c->m_targetY)) {
             Ui().Message("Can not write the TAB file: the control points lie on one line, so they cannot place the "
@@ -375,7 +376,7 @@ BOOL CControlPtList::WriteTabFile(TextFileWriter &file, const char *imageName, c
     text += "File \"" + std::string(imageName ? imageName : "") + "\"\n";
     text += "Type \"RASTER\"\n";
     for (size_t n = 0; n < written.size(); n++) {
-        const CControlPt *p = m_points[written[n]];
+        const CControlPt *p = points[written[n]];
         text += "(" + RoundTripNumber(p->m_targetX) + "," + RoundTripNumber(p->m_targetY) + ") (" +
                 RoundTripNumber(p->m_sourceX) + "," + RoundTripNumber(p->m_sourceY) + ") Label \"Pt " +
                 std::to_string(n + 1) + "\"";

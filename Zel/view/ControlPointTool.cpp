@@ -99,7 +99,7 @@ void CControlPtsTool::Draw(DrawContext &dc)
 CControlPt *CControlPtsTool::PointNear(const CPointf &at) const
 {
     CZelDoc *doc = Document();
-    CControlPt *pt = doc ? doc->Georef().ControlPoints().FindNearest(at) : nullptr;
+    CControlPt *pt = doc ? doc->Georef().EditControlPoints(kToolUndoEdit)->FindNearest(at) : nullptr;
     // An empty list has nothing to act on either.
     if (!pt || pt->DistanceToSource(at) > kCtrlPtPickDistance) {
         Ui().Message(NoPointMessage(m_mode), MsgIcon::Information);

@@ -91,11 +91,8 @@ BOOL CCtrlPtUndo::RecordAdded(CControlPt *pt)
 BOOL CCtrlPtUndo::RecordDeleted(CControlPtList &points, CControlPt *pt)
 {
     m_action = kCtrlPtUndoDeleted;
-    // Kept here first, so that a point never belongs to neither list.
-    if (points.IndexOf(pt) < 0 || !saved.AddExisting(pt))
-        return FALSE;
-    points.Detach(pt);
-    return TRUE;
+    // Moved, not copied: the point itself comes back on undo.
+    return points.MoveTo(saved, pt);
 }
 
 BOOL CCtrlPtUndo::RecordMoved(CControlPt *pt)
@@ -130,11 +127,8 @@ BOOL CCtrlPtUndo::Apply(CControlPtList &points)
         }
         return TRUE;
     case kCtrlPtUndoDeleted:
-        if (CControlPt *pt = saved.GetAt(saved.GetCount() - 1)) {
-            saved.Detach(pt);
-            if (!points.AddExisting(pt))
-                delete pt;
-        }
+        if (const CControlPt *pt = saved.GetAt(saved.GetCount() - 1))
+            saved.MoveTo(points, pt);
         return TRUE;
     case kCtrlPtUndoMoved:
     case kCtrlPtUndoModified:

@@ -60,7 +60,7 @@ struct CCtrlPtUndo : CUndoRecord {
 
     BOOL RecordAdded(CControlPt *pt);
     // The point leaves the document's list undeleted and is kept here;
-    // FALSE (nothing changes) when the list does not hold it or memory runs out.
+    // FALSE (nothing changes) when the list does not hold it.
     BOOL RecordDeleted(CControlPtList &points, CControlPt *pt);
     // A copy of the four coordinates; FALSE without memory.
     BOOL RecordMoved(CControlPt *pt);

@@ -239,8 +239,11 @@ TEST(GeorefDoc, SaveCommandsFollowTheirRulesAndNames)
     EXPECT_TRUE(ui.Messages().empty());
 
     // Collinear points cannot be fitted.
-    doc.Georef().ControlPoints().GetAt(2)->m_sourceY = 0;
-    doc.Georef().ControlPoints().GetAt(2)->m_sourceX = 40;
+    {
+        auto points = doc.Georef().EditControlPoints(DocEditCount::NotCounted);
+        points->GetAt(2)->m_sourceY = 0;
+        points->GetAt(2)->m_sourceX = 40;
+    }
     ui.fileNames.push_back(dir.File("line.tfw"));
     RunSaveWorldFileCommand(doc);
     EXPECT_EQ(ui.Messages(), (std::vector<std::string>{

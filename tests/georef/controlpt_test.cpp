@@ -5,6 +5,8 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "georef/ControlPt.h"
@@ -236,36 +238,51 @@ TEST(ControlPtList, MembershipAndModifiedFlag)
     EXPECT_EQ(list.GetCount(), 3);
     EXPECT_EQ(b->m_targetY, 4.0);
 
+    // A point moves between lists whole (an undo record keeps a deleted
+    // one so): the same object, marked on both sides, never in neither.
+    CControlPtList kept;
     list.SetModified(0);
-    list.Detach(b); // b now belongs to the caller
+    ASSERT_TRUE(list.MoveTo(kept, b));
     EXPECT_EQ(list.GetCount(), 2);
     EXPECT_EQ(list.IsModified(), 1);
+    EXPECT_EQ(kept.IsModified(), 1);
     EXPECT_EQ(list.IndexOf(b), -1);
-    ASSERT_TRUE(list.AddExisting(b));
+    EXPECT_FALSE(list.MoveTo(kept, b)); // not held any more
+    EXPECT_FALSE(kept.MoveTo(kept, b));
+    EXPECT_EQ(kept.GetCount(), 1);
+    ASSERT_TRUE(kept.MoveTo(list, kept.GetAt(0)));
     EXPECT_EQ(list.IndexOf(b), 2);
+    EXPECT_EQ(list.GetAt(2), b);
+    EXPECT_EQ(list.GetAt(3), nullptr);
+    EXPECT_EQ(list.GetAt(-1), nullptr);
 
     list.SetModified(0);
     list.Delete(c);
     EXPECT_EQ(list.GetCount(), 2);
     EXPECT_EQ(list.IsModified(), 1);
+    list.SetModified(0);
+    list.Delete(c); // gone already: nothing changes
+    EXPECT_EQ(list.IsModified(), 0);
 
     CControlPtList copy(list);
     EXPECT_EQ(copy.GetCount(), 2);
     EXPECT_EQ(copy.IsModified(), 1);
     EXPECT_NE(copy.GetAt(1), b);
     EXPECT_EQ(copy.GetAt(1)->m_sourceY, 2.0);
-
-    std::vector<CControlPt *> held(list.begin(), list.end());
-    list.DetachAll();
-    EXPECT_EQ(list.GetCount(), 0);
-    EXPECT_EQ(list.IsModified(), 0);
-    for (CControlPt *pt : held)
-        delete pt;
+    EXPECT_EQ(copy.InOrder(), (std::vector<const CControlPt *>{copy.GetAt(0), copy.GetAt(1)}));
 
     copy.RemoveAll();
     EXPECT_TRUE(copy.IsEmpty());
     EXPECT_EQ(copy.IsModified(), 0);
 }
+
+// Reading a list that is const gives points that are const: a change goes
+// through the list's holder, never through a read.
+static_assert(std::is_same_v<decltype(*std::declval<const CControlPtList &>().begin()), const CControlPt *>);
+static_assert(std::is_same_v<decltype(std::declval<const CControlPtList &>().GetAt(0)), const CControlPt *>);
+static_assert(std::is_same_v<decltype(std::declval<const CControlPtList &>().FindNearest(CPointf())),
+                             const CControlPt *>);
+static_assert(std::is_same_v<decltype(*std::declval<CControlPtList &>().begin()), CControlPt *>);
 
 TEST(ControlPtList, FindNearestTakesTheFirstOfEqualDistancesWithinItsLimit)
 {

@@ -1,7 +1,5 @@
 #include "view/window/ImageGeometryCommands.h"
 
-#include <vector>
-
 #include "app/ZelDoc.h"
 #include "georef/WarpBounds.h"
 #include "platform/UiHelpers.h"
@@ -132,23 +130,11 @@ void OnWarp(CZelView &view)
     if (Prompts<CImageGeometryDialogs>::Get() && !Prompts<CImageGeometryDialogs>::Get()->RunWarpDlg(view, model))
         return;
 
-    // The scale applies to this warp only. The targets are kept and put
-    // back as they were: dividing by a float scale again would leave them a
-    // rounding off after every warp.
-    std::vector<std::pair<double, double>> targets;
-    for (const CControlPt *pt : doc->Georef().ControlPoints())
-        targets.emplace_back(pt->m_targetX, pt->m_targetY);
-    doc->Georef().EditControlPoints(DocEditCount::NotCounted)->ScaleTarget(model.m_scale);
     int done;
     {
+        // The scale applies to this warp only.
         CBusyCursor busy;
-        done = doc->Raster().Apply(CImageOp::WarpImage(model.m_method == 1, model.m_flip));
-    }
-    size_t i = 0;
-    for (CControlPt *pt : doc->Georef().ControlPoints()) {
-        pt->m_targetX = targets[i].first;
-        pt->m_targetY = targets[i].second;
-        i++;
+        done = doc->Raster().Apply(CImageOp::WarpImage(model.m_method == 1, model.m_flip, model.m_scale));
     }
     if (done)
         ShowNewGeometry(view);

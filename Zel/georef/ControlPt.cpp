@@ -425,6 +425,18 @@ BOOL CControlPtList::AddWorkspaceCorners(const RECT &ws)
     return TRUE;
 }
 
+// The end of a target conversion (ControlPtCoords.cpp).
+BOOL CControlPtList::Converted(int outcome)
+{
+    // A changed target marks the list modified, so closing the project
+    // offers to keep the conversion, and the cached fit is of the old ones.
+    if (outcome > 0) {
+        MarkModified();
+        m_cacheType = 0;
+    }
+    return outcome >= 0 ? TRUE : FALSE;
+}
+
 // ---------------------------------------------------------------------------
 // Archive and drawing
 

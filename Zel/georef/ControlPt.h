@@ -21,7 +21,7 @@
 #include "platform/DrawContext.h"
 #include "platform/WinTypes.h"
 #include "geometry/Geometry.h"
-#include "vector/OwningList.h"
+#include "platform/OwningList.h"
 
 // Transform types of the records above.
 constexpr int kTransformAffine = 3;

@@ -100,17 +100,6 @@ double UnitFactor(const std::string &unit)
 
 } // namespace
 
-BOOL CControlPtList::Converted(int outcome)
-{
-    // A changed target marks the list modified, so closing the project
-    // offers to keep the conversion, and the cached fit is of the old ones.
-    if (outcome > 0) {
-        MarkModified();
-        m_cacheType = 0;
-    }
-    return outcome >= 0 ? TRUE : FALSE;
-}
-
 BOOL CControlPtList::ConvertTargetsToUtm(int row)
 {
     if (IsEmpty() || !CheckEllipsoidRow(row) || !CheckLonLatTargets(*this))

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/WinTypes.h"
-#include "vector/OwningList.h"
+#include "platform/OwningList.h"
 
 constexpr const char *kSdaSignature = "TOVI SOFTWARE ATTRIBUTE FILE";
 // Longest name and text an attribute file gives; longer lines are cut.

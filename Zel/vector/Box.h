@@ -26,7 +26,7 @@
 #include "platform/Archive.h"
 #include "platform/DrawContext.h"
 #include "platform/WinTypes.h"
-#include "vector/OwningList.h"
+#include "platform/OwningList.h"
 
 class CChainList;
 class Scalable;

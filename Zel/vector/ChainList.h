@@ -24,7 +24,7 @@
 #include "vector/Chain.h"
 #include "vector/ColumnFormat.h"
 #include "vector/IDColor.h"
-#include "vector/OwningList.h"
+#include "platform/OwningList.h"
 
 // Lines that a CChainList owns, picked or selected; it deletes none.
 using ChainView = ListView<CChain>;

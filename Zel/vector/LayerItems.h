@@ -12,7 +12,7 @@
 #include "vector/Chain.h"
 #include "vector/Layer.h"
 #include "vector/Note.h"
-#include "vector/OwningList.h"
+#include "platform/OwningList.h"
 #include "vector/PtList.h"
 
 // --- How each kind names its layer and colour ---

@@ -22,7 +22,7 @@
 #include "platform/TextFile.h"
 #include "platform/WinTypes.h"
 #include "geometry/Geometry.h"
-#include "vector/OwningList.h"
+#include "platform/OwningList.h"
 
 class CPositionMap;
 class CLayerList;

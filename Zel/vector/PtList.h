@@ -33,7 +33,7 @@
 #include "geometry/Geometry.h"
 #include "vector/IDColor.h"
 #include "vector/Note.h"
-#include "vector/OwningList.h"
+#include "platform/OwningList.h"
 
 class CPositionMap;
 class CAttribList;

@@ -26,8 +26,9 @@
 #                          (Set..., Mark..., Clear..., Reset...Modified(...)), and
 #                          writes to another object's ...modified member, outside
 #                          the lists' own files (Zel/vector but for its dialog
-#                          models, Zel/georef's control points and world file,
-#                          the trained characters' Zel/vectorize/CharRecog) and
+#                          models, the owning list platform/OwningList.h,
+#                          Zel/georef's control points and world file, the
+#                          trained characters' Zel/vectorize/CharRecog) and
 #                          the document's (Zel/app/ZelDoc.*, Doc*, ProjectFile.cpp)
 #   edit_refs_kept         a reference or pointer to the part of an Edit...()
 #                          temporary kept past the statement that made it
@@ -400,6 +401,9 @@ set(outside_owners "")
 foreach(file ${program_files})
   file(RELATIVE_PATH rel ${SOURCE} ${file})
   if(rel MATCHES "^Zel/vector/" AND NOT rel MATCHES "Model[s]?\\.(h|cpp)$")
+    continue()
+  endif()
+  if(rel STREQUAL "Platform/include/platform/OwningList.h")
     continue()
   endif()
   if(rel MATCHES "^Zel/georef/(ControlPt|Tfw)\\.(h|cpp)$")

@@ -8,7 +8,7 @@
 
 #include "vector/Layer.h"
 #include "vector/LayerItems.h"
-#include "vector/OwningList.h"
+#include "platform/OwningList.h"
 
 namespace {
 

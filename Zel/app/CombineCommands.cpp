@@ -21,7 +21,7 @@ std::unique_ptr<CZelDoc> CreateFusionDocument(const CFusionDlgModel &dialog)
 {
     auto doc = std::make_unique<CZelDoc>();
     if (!doc->OnNewDocument() ||
-        !FuseColorPlanes(*doc->Raster().EditImage(DocEditCount::Change), dialog.redPath.c_str(), dialog.greenPath.c_str(),
+        !FuseColorPlanes(*doc->Raster().EditImage(DocEditCount::Counted), dialog.redPath.c_str(), dialog.greenPath.c_str(),
                          dialog.bluePath.c_str())) {
         Ui().Message(kMosaicFailed, MsgIcon::Warning);
         return nullptr;
@@ -36,7 +36,7 @@ std::unique_ptr<CZelDoc> CreateMosaicDocument(const CMosaicDlgModel &dialog)
     const int mode = dialog.Mode();
     const int built = doc->OnNewDocument()
                           ? BuildFileMosaic(dialog.files, dialog.columns, dialog.rows,
-                                            *doc->Raster().EditImage(DocEditCount::Change), mode,
+                                            *doc->Raster().EditImage(DocEditCount::Counted), mode,
                                             dialog.leftOverlap / 100.0, dialog.topOverlap / 100.0)
                           : 0;
     if (built == kMosaicCancelled)

@@ -5,8 +5,6 @@
 #define ZEL_APP_DOCEDIT_H
 
 #include <array>
-#include <type_traits>
-#include <utility>
 
 class CZelDoc;
 
@@ -51,9 +49,10 @@ inline DocParts PartsChangedBetween(const DocChangeMark &from, const DocChangeMa
 void CountDocChange(CZelDoc &doc);
 // The same for the parts that hold part (an edit's end).
 void CountDocChange(CZelDoc &doc, const void *part);
-// The end of an edit of one part. An edit of the image may have left other
-// pixels: an RGB image's display palette is built again from them when the
-// image is next read, and the change is counted (DocImageCommands.cpp).
+// The end of an edit of one part. A counted edit of the image left other
+// pixels: the image is marked modified, an RGB image's display palette is
+// built again from them when the image is next read, and the change is
+// counted (DocImageCommands.cpp).
 template <class Part> void CountDocChange(CZelDoc &doc, Part &part)
 {
     CountDocChange(doc, static_cast<const void *>(&part));
@@ -61,78 +60,31 @@ template <class Part> void CountDocChange(CZelDoc &doc, Part &part)
 void CountDocChange(CZelDoc &doc, CRasterImage &image);
 
 // Whether an edit of a part of the document counts as a change (CZelDoc's
-// change counter) and whether it marks its part changed (what the question
-// before closing asks of the parts). NotCounted: the steps of a document
-// operation that counts its change itself, and edits that free nothing a
-// tool may point to (a file's path, the triangles, colours and fonts).
-// Change: an edit that changes its part, which its end marks changed and
-// counts; ChangeNotCounted marks it without counting. The mouse tool's own
-// edits take the tool paths below instead.
-enum class DocEditCount { Counted, NotCounted, Change, ChangeNotCounted };
+// change counter, which the tools, the autosave and the 3-D drape follow).
+// NotCounted: the steps of a document operation that counts its change
+// itself, and edits that free nothing a tool may point to (a file's path,
+// the triangles, colours and fonts). Whether the part was modified is not
+// the edit's to say: the part tells that from its data (CSavedState).
+enum class DocEditCount { Counted, NotCounted };
 
 // The mouse tool's own edit, which its undo records follow: the change is
 // not counted, since the tool must not forget what it has just recorded.
-// kToolUndoEdit holds the part (the tool reads it, or its undo records
-// mark what they change); kToolChange is the edit of a change the tool has
-// made or is making, which marks the part changed when it ends.
 struct ToolUndoEdit {
     explicit ToolUndoEdit() = default;
 };
 inline constexpr ToolUndoEdit kToolUndoEdit{};
-struct ToolChange {
-    explicit ToolChange() = default;
-};
-inline constexpr ToolChange kToolChange{};
 
 // Which of these an edit is: what the document's Edit... functions take,
 // so that each has one form for all.
 class DocEditKind {
 public:
-    DocEditKind(DocEditCount count = DocEditCount::Counted)
-        : m_counted(count == DocEditCount::Counted || count == DocEditCount::Change),
-          m_marks(count == DocEditCount::Change || count == DocEditCount::ChangeNotCounted)
-    {
-    }
-    DocEditKind(ToolUndoEdit) : m_counted(false), m_marks(false) {}
-    DocEditKind(ToolChange) : m_counted(false), m_marks(true) {}
+    DocEditKind(DocEditCount count = DocEditCount::Counted) : m_counted(count == DocEditCount::Counted) {}
+    DocEditKind(ToolUndoEdit) : m_counted(false) {}
     bool Counted() const { return m_counted; }
-    bool Marks() const { return m_marks; }
 
 private:
     bool m_counted;
-    bool m_marks;
 };
-
-// The part's own mark of a change (its list's modified flag), set as an
-// edit that changed it ends; a part that keeps no mark (the triangles)
-// has nothing to set.
-template <class Part, class = void> struct KeepsChangeMark : std::false_type {};
-template <class Part>
-struct KeepsChangeMark<Part, std::void_t<decltype(std::declval<Part &>().MarkModified())>> : std::true_type {};
-template <class Part> void MarkPartChanged(Part &part)
-{
-    if constexpr (KeepsChangeMark<Part>::value)
-        part.MarkModified();
-}
-// The mark as an edit of the document's part ends: the part's own, but for
-// the image, whose mark the document keeps (DocImageCommands.cpp).
-template <class Part> void MarkDocPartChanged(CZelDoc &, Part &part)
-{
-    MarkPartChanged(part);
-}
-void MarkDocPartChanged(CZelDoc &doc, CRasterImage &image);
-template <class Part> bool PartMarkedChanged(const Part &part)
-{
-    if constexpr (KeepsChangeMark<Part>::value)
-        return part.IsModified() != 0;
-    else
-        return false;
-}
-template <class Part> void PutPartMarkBack(Part &part, bool marked)
-{
-    if constexpr (KeepsChangeMark<Part>::value)
-        part.SetModified(marked);
-}
 
 // What every part of the document has in common: it belongs to one
 // document, whose change counter its edits and operations move, and it is
@@ -146,33 +98,27 @@ protected:
     CZelDoc &m_doc;
 };
 
-// Access to one part of the document while the edit lasts; when it ends,
-// a change marks its part changed and the document's change is counted
-// once, so that the tools, the autosave and the 3-D drape see it. Made by
-// the document's Edit... functions; held only as long as the edit.
+// Access to one part of the document while the edit lasts; when a counted
+// edit ends, the document's change is counted once, so that the tools, the
+// autosave and the 3-D drape see it. Made by the document's Edit...
+// functions; held only as long as the edit.
 template <class Part> class CDocEdit {
 public:
     CDocEdit(CZelDoc &doc, Part &part, DocEditKind kind = {})
-        : m_doc(kind.Counted() ? &doc : nullptr), m_owner(&doc), m_part(&part), m_marks(kind.Marks()),
-          m_markedBefore(PartMarkedChanged(part))
+        : m_doc(kind.Counted() ? &doc : nullptr), m_owner(&doc), m_part(&part)
     {
     }
     // No document, no part: what a tool holds when its window has no document.
-    CDocEdit() : m_doc(nullptr), m_owner(nullptr), m_part(nullptr), m_marks(false), m_markedBefore(false) {}
-    CDocEdit(CDocEdit &&other) noexcept
-        : m_doc(other.m_doc), m_owner(other.m_owner), m_part(other.m_part), m_marks(other.m_marks),
-          m_markedBefore(other.m_markedBefore)
+    CDocEdit() : m_doc(nullptr), m_owner(nullptr), m_part(nullptr) {}
+    CDocEdit(CDocEdit &&other) noexcept : m_doc(other.m_doc), m_owner(other.m_owner), m_part(other.m_part)
     {
         other.m_doc = nullptr;
-        other.m_marks = false;
     }
     CDocEdit(const CDocEdit &) = delete;
     CDocEdit &operator=(const CDocEdit &) = delete;
     CDocEdit &operator=(CDocEdit &&) = delete;
     ~CDocEdit()
     {
-        if (m_marks && m_part)
-            MarkDocPartChanged(*m_owner, *m_part);
         if (m_doc)
             CountDocChange(*m_doc, *m_part);
     }
@@ -185,18 +131,6 @@ public:
         if (m_owner)
             CountDocChange(*m_owner, *m_part);
     }
-    // The change turned out to leave the part as it was (a drag that ended
-    // where it began): the end marks nothing.
-    void LeftUnchanged() { m_marks = false; }
-    // What the edit changed was taken back (a dialog's Cancel after its
-    // Apply): the part's mark is as it was when the edit began, and the end
-    // marks nothing.
-    void GivenBack()
-    {
-        m_marks = false;
-        if (m_part)
-            PutPartMarkBack(*m_part, m_markedBefore);
-    }
     Part *operator->() const { return m_part; }
     Part &operator*() const { return *m_part; }
 
@@ -204,8 +138,6 @@ private:
     CZelDoc *m_doc;   // counts as the edit ends
     CZelDoc *m_owner; // the document, whether or not the end counts
     Part *m_part;
-    bool m_marks;        // marks the part changed as the edit ends
-    bool m_markedBefore; // the part's mark when the edit began
 };
 
 #endif

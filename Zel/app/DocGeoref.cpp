@@ -401,6 +401,8 @@ void CDocGeoref::ClearModified()
 {
     m_controlPts.SetModified(0);
     m_tfw.SetModified(0);
+    m_controlPts.NoteSaved();
+    m_tfw.NoteSaved();
 }
 
 void CDocGeoref::FollowImageMap(const CPositionMap &map)

@@ -36,7 +36,7 @@ public:
     CDocEdit<CTfw> EditWorldFile(DocEditKind how = {}) { return CDocEdit<CTfw>(m_doc, m_tfw, how); }
     // True when the control points or the world file changed since the
     // project was last read or written.
-    bool IsModified() const { return m_controlPts.IsModified() || m_tfw.IsModified(); }
+    bool IsModified() const { return m_controlPts.HasUnsavedChanges() || m_tfw.HasUnsavedChanges(); }
 
     // Edit > Geo Coord Convert's control-point buttons: the targets go into
     // another coordinate system, which becomes the document's; every point

@@ -27,14 +27,12 @@ void CZelDoc::ImagePixelsChanged()
     NoteChange(kDocImage);
 }
 
-void MarkDocPartChanged(CZelDoc &doc, CRasterImage &)
-{
-    doc.SetImageModified(TRUE);
-}
-
 void CountDocChange(CZelDoc &doc, CRasterImage &)
 {
+    // The pixels changed (a scan, planes fused, a mosaic built into the
+    // record): the image is another than its file holds.
     doc.Raster().DisplayPaletteOutOfDate();
+    doc.SetImageModified(TRUE);
     doc.NoteChange(kDocImage);
 }
 

@@ -71,7 +71,7 @@ int CDocVectors::ShrinkIntersectionSymbols(const RECT *area)
 
 void CDocVectors::SmoothChains(RECT area, float tolerance)
 {
-    SimplifyLinesInRect(*EditLines(DocEditCount::ChangeNotCounted), tolerance, area);
+    SimplifyLinesInRect(*EditLines(DocEditCount::NotCounted), tolerance, area);
     m_doc.NoteChange(kDocLines);
 }
 
@@ -90,16 +90,12 @@ int CDocVectors::ConvertTextBlocksToNotes(CTextNotesTaken *taken)
     std::vector<int> locked;
     Layers().GetLockedLayerIds(locked);
     // The blocks read become notes; without an image nothing is read.
-    auto blocks = EditTextBlocks(DocEditCount::ChangeNotCounted);
-    auto notes = EditNotes(DocEditCount::ChangeNotCounted);
+    auto blocks = EditTextBlocks(DocEditCount::NotCounted);
+    auto notes = EditNotes(DocEditCount::NotCounted);
     auto lines = EditLines(DocEditCount::NotCounted);
     const int made = RecognizeTextBlocks(m_doc.Raster().Image(), m_doc.Raster().Thresholds(), Characters(),
                                          Layers().GetCurrentLayerId(), *blocks, *notes,
                                          CTextNotesLines{*lines, m_doc.Workspace(), locked}, taken ? *taken : dropped);
-    if (!m_doc.Raster().HasImage()) {
-        blocks.LeftUnchanged();
-        notes.LeftUnchanged();
-    }
     m_doc.NoteChange(kDocLines | kDocNotes | kDocTextBlocks);
     return made;
 }

@@ -20,8 +20,9 @@ void CDocVectors::DeleteFeatures()
 
 bool CDocVectors::IsModified() const
 {
-    return m_lines.IsModified() || m_points.IsModified() || m_textBlocks.IsModified() || m_symbols.IsModified() ||
-           m_chars.IsModified() || m_notes.IsModified() || m_layers.IsModified();
+    return m_lines.HasUnsavedChanges() || m_points.HasUnsavedChanges() || m_textBlocks.HasUnsavedChanges() ||
+           m_symbols.HasUnsavedChanges() || m_chars.HasUnsavedChanges() || m_notes.HasUnsavedChanges() ||
+           m_layers.HasUnsavedChanges();
 }
 
 void CDocVectors::ClearModified()
@@ -36,6 +37,13 @@ void CDocVectors::ClearModified()
     m_hiddenPoints.SetModified(FALSE);
     m_hiddenNotes.SetModified(FALSE);
     m_layers.SetModified(FALSE);
+    m_lines.NoteSaved();
+    m_points.NoteSaved();
+    m_textBlocks.NoteSaved();
+    m_symbols.NoteSaved();
+    m_chars.NoteSaved();
+    m_notes.NoteSaved();
+    m_layers.NoteSaved();
 }
 
 void CDocVectors::ApplyLayerVisibility(CLayerList *layerList)

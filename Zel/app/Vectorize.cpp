@@ -15,8 +15,7 @@ VectorizeResult CZelDoc::Vectorize(const VectorizeParams &params, VectorizeStats
     // The run's steps count nothing themselves: the change is counted above.
     auto image = m_raster.EditImage(DocEditCount::NotCounted);
     auto roi = m_vectors.EditROI(DocEditCount::NotCounted);
-    // A run that is done marks the lines changed.
-    auto lines = m_vectors.EditLines(DocEditCount::ChangeNotCounted);
+    auto lines = m_vectors.EditLines(DocEditCount::NotCounted);
     // The run stores the grey threshold it computed.
     CThresholdSettings thresholds = m_raster.Thresholds();
     VectorizeData data;
@@ -35,8 +34,6 @@ VectorizeResult CZelDoc::Vectorize(const VectorizeParams &params, VectorizeStats
     // could not be made) leaves other pixels behind: an RGB image's display
     // palette follows them. A restored image gets the palette it had.
     m_raster.RebuildDisplayPalette();
-    if (result != VectorizeResult::Done)
-        lines.LeftUnchanged();
     // The line list is replaced or extended: the tools on it drop their
     // picks. A restored image keeps the image editor's records good.
     NoteChange(data.imageRestored ? kDocLines : kDocLines | kDocImage);

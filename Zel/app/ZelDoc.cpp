@@ -49,6 +49,9 @@ bool IsProjectPath(const char *path)
 CZelDoc::CZelDoc()
 {
     UpdateLayerBox();
+    // A new document is what a new document's files would hold.
+    m_vectors.ClearModified();
+    m_georef.ClearModified();
 }
 
 CZelDoc::~CZelDoc()
@@ -94,6 +97,8 @@ BOOL CZelDoc::OnNewDocument()
     DeleteContents();
     m_workspace = RECT{0, 0, 2047, 2047};
     m_vectors.EditLines(DocEditCount::NotCounted)->SetPickRadiusForImage(2048, 2048);
+    m_vectors.ClearModified();
+    m_georef.ClearModified();
     return TRUE;
 }
 
@@ -112,6 +117,28 @@ void CZelDoc::SetPickRadiusFromWorkspace()
     m_vectors.EditLines(DocEditCount::NotCounted)
         ->SetPickRadiusForImage(span(m_workspace.left, m_workspace.right), span(m_workspace.top, m_workspace.bottom));
 }
+
+namespace {
+
+// A sheet or project just opened holds what its files hold: the project,
+// the image's georeference (its GeoTIFF keys, a companion file accepted),
+// and what opening worked out from them (the pick radius of the image's
+// size). Only a later change of it is unsaved.
+void NoteOpenedAsSaved(CZelDoc &doc)
+{
+    CDocVectors &v = doc.Vectors();
+    v.EditLines(DocEditCount::NotCounted)->NoteSaved();
+    v.EditPoints(DocEditCount::NotCounted)->NoteSaved();
+    v.EditTextBlocks(DocEditCount::NotCounted)->NoteSaved();
+    v.EditSymbols(DocEditCount::NotCounted)->NoteSaved();
+    v.EditCharacters(DocEditCount::NotCounted)->NoteSaved();
+    v.EditNotes(DocEditCount::NotCounted)->NoteSaved();
+    v.EditLayers(DocEditCount::NotCounted)->NoteSaved();
+    doc.Georef().EditWorldFile(DocEditCount::NotCounted)->NoteSaved();
+    doc.Georef().EditControlPoints(DocEditCount::NotCounted)->NoteSaved();
+}
+
+} // namespace
 
 BOOL CZelDoc::OnOpenDocument(const char *path)
 {
@@ -149,6 +176,7 @@ BOOL CZelDoc::OnOpenDocument(const char *path)
     SetPickRadiusFromWorkspace();
     UpdateLayerBox();
     m_settings.pathName = path;
+    NoteOpenedAsSaved(*this);
     return TRUE;
 }
 
@@ -308,7 +336,7 @@ BOOL TakeUpRecoveredWork(CZelDoc &doc, const std::string &project, const std::st
     const bool imageRead =
         !CFilePath(editedImage).Exists() || doc.ReadImageFile(editedImage.c_str(), ImageReadAs::RecoveredCopy);
     // Recovered work is unsaved work: closing the window asks about it.
-    doc.Vectors().EditLines(DocEditCount::NotCounted)->MarkModified();
+    doc.Vectors().EditLines(DocEditCount::NotCounted)->ForgetSaved();
     return imageRead ? TRUE : FALSE;
 }
 

@@ -19,6 +19,7 @@
 
 #include "platform/Archive.h"
 #include "platform/DrawContext.h"
+#include "platform/SavedState.h"
 #include "platform/WinTypes.h"
 #include "geometry/Geometry.h"
 #include "platform/OwningList.h"
@@ -85,7 +86,7 @@ public:
 // uses: removing a point deletes it, unless it moves to another list
 // (MoveTo). A const list hands out const points; whoever changes a point
 // holds the list itself (the document's edit of it).
-class CControlPtList {
+class CControlPtList : public KeepsSavedState<CControlPtList> {
 public:
     using Points = OwningList<CControlPt>;
     using Iterator = Points::Position;

@@ -7,10 +7,11 @@
 #include <string>
 
 #include "platform/Archive.h"
+#include "platform/SavedState.h"
 #include "platform/WinTypes.h"
 #include "raster/ImageGeometry.h"
 
-class CTfw : public CObject {
+class CTfw : public CObject, public KeepsSavedState<CTfw> {
     DECLARE_SERIAL(CTfw)
 
 public:

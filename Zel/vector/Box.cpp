@@ -578,6 +578,7 @@ BOOL CBoxList::WriteBlkFile(const char *path)
         return FALSE;
     }
     SetModified(FALSE);
+    NoteSaved();
     return TRUE;
 }
 

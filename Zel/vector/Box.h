@@ -25,6 +25,7 @@
 
 #include "platform/Archive.h"
 #include "platform/DrawContext.h"
+#include "platform/SavedState.h"
 #include "platform/WinTypes.h"
 #include "platform/OwningList.h"
 
@@ -60,7 +61,7 @@ public:
 // Blocks that a CBoxList owns, selected; it deletes none.
 using BoxView = ListView<CBox>;
 
-class CBoxList : public CObject, public OwningList<CBox> {
+class CBoxList : public CObject, public OwningList<CBox>, public KeepsSavedState<CBoxList> {
     DECLARE_SERIAL(CBoxList)
 
 public:

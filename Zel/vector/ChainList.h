@@ -20,6 +20,7 @@
 
 #include "platform/Archive.h"
 #include "platform/DrawContext.h"
+#include "platform/SavedState.h"
 #include "platform/WinTypes.h"
 #include "vector/Chain.h"
 #include "vector/ColumnFormat.h"
@@ -50,7 +51,7 @@ struct RemoveLinesCriteria {
     int32_t mode = 0;
 };
 
-class CChainList : public CObject, public OwningList<CChain> {
+class CChainList : public CObject, public OwningList<CChain>, public KeepsSavedState<CChainList> {
     DECLARE_SERIAL(CChainList)
 
 public:

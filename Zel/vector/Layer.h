@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Archive.h"
+#include "platform/SavedState.h"
 #include "platform/WinTypes.h"
 
 class CLayer : public CObject {
@@ -67,7 +68,7 @@ int ColorToName(COLORREF color, std::string &name);
 // ASCII case-insensitive equality, as every layer name comparison uses.
 bool LayerNamesEqual(const std::string &a, const std::string &b);
 
-class CLayerList : public CObject {
+class CLayerList : public CObject, public KeepsSavedState<CLayerList> {
     DECLARE_SERIAL(CLayerList)
 
 public:

@@ -36,7 +36,6 @@ bool CBSplineDlg::Smooth()
     }
     if (!ok)
         return false;
-    LinesEdited();
     m_applied = true;
     LinesChanged();
     return true;
@@ -69,7 +68,6 @@ void CBSplineDlg::Cancel()
     if (!m_backup.Taken())
         return;
     m_backup.RestoreByMoving();
-    LinesGivenBack();
     LinesChanged();
 }
 
@@ -93,8 +91,7 @@ void CCloseDlg::Apply()
         Ui().Message(kNoBackup, MsgIcon::Error);
         return;
     }
-    if (m_lines.CloseChains(m_distance) > 0)
-        LinesEdited();
+    m_lines.CloseChains(m_distance);
     m_applied = true;
     m_tried = true;
     LinesChanged();
@@ -103,8 +100,7 @@ void CCloseDlg::Apply()
 bool CCloseDlg::Ok()
 {
     if (!m_applied) {
-        if (m_lines.CloseChains(m_distance) > 0)
-            LinesEdited();
+        m_lines.CloseChains(m_distance);
         LinesChanged();
     }
     return true;
@@ -115,7 +111,6 @@ void CCloseDlg::Cancel()
     if (!m_tried)
         return;
     m_backup.RestoreByCopying();
-    LinesGivenBack();
     LinesChanged();
 }
 
@@ -149,7 +144,6 @@ bool CDelCurvesDlg::Delete()
         return false;
     }
     m_lines.DeleteChainsByStraightness(m_mode == 1 ? TRUE : FALSE, m_tolerance);
-    LinesEdited();
     m_applied = true;
     m_tried = true;
     LinesChanged();
@@ -168,7 +162,6 @@ bool CDelCurvesDlg::Ok()
     if (!m_tried && !m_backup.Taken()) {
         // Nothing to give back later, so no copy is needed to delete.
         m_lines.DeleteChainsByStraightness(m_mode == 1 ? TRUE : FALSE, m_tolerance);
-        LinesEdited();
         LinesChanged();
         return true;
     }
@@ -181,7 +174,6 @@ void CDelCurvesDlg::Cancel()
     if (!m_tried)
         return;
     m_backup.RestoreByMoving();
-    LinesGivenBack();
     LinesChanged();
 }
 
@@ -219,7 +211,6 @@ void CDelLineTypeDlg::DeleteTypes()
         } else if (m_openLines || m_closedLines) {
             m_lines.DeleteChainsByClosure(rect, m_openLines, m_closedLines);
         }
-        LinesEdited();
     }
     LinesChanged();
 }
@@ -254,7 +245,6 @@ void CDelLineTypeDlg::Cancel()
     if (!m_backup.Taken())
         return;
     m_backup.RestoreByMoving();
-    LinesGivenBack();
     LinesChanged();
 }
 
@@ -304,7 +294,6 @@ void CApplyOnceDlg::Cancel()
     if (!m_backup.Taken())
         return;
     m_backup.RestoreByCopying();
-    LinesGivenBack();
     LinesChanged();
 }
 
@@ -405,10 +394,8 @@ bool CLineWidDlg::MoveLines()
         const CLayer *layer = m_layers.FindLayerByName(m_name);
         color = layer ? layer->m_color : m_layers.GetLayerColor(id);
     }
-    if (m_lines.SetLayerByMeasuredWidth(m_min, m_max, id, color) > 0) {
-        LinesEdited();
+    if (m_lines.SetLayerByMeasuredWidth(m_min, m_max, id, color) > 0)
         LinesChanged();
-    }
     return true;
 }
 
@@ -443,6 +430,5 @@ void CLineWidDlg::Cancel()
         c->m_penStyle = m_saved[i].penStyle;
         i++;
     }
-    LinesGivenBack();
     LinesChanged();
 }

@@ -77,13 +77,6 @@ public:
     // repaints and tells its tools that the lines changed.
     std::function<void()> m_onLinesChanged;
 
-    // What the dialog left the lines it edits as, for the edit of the lines
-    // it was run in: untouched by the dialog itself, changed (the edit marks
-    // them changed as it ends), or changed and given back by Cancel (their
-    // mark is put back as it was when the dialog opened).
-    enum class LinesLeft { Untouched, Changed, GivenBack };
-    LinesLeft LinesOutcome() const { return m_linesLeft; }
-
 protected:
     DlgField &Add(DlgFieldKind kind, int control, std::string label, void *value);
     DlgField &AddRanged(DlgFieldKind kind, int control, std::string label, void *value, double low, double high);
@@ -99,9 +92,6 @@ protected:
         if (m_onLinesChanged)
             m_onLinesChanged();
     }
-    // The dialog changed the lines, or gave back what it had changed.
-    void LinesEdited() { m_linesLeft = LinesLeft::Changed; }
-    void LinesGivenBack() { m_linesLeft = LinesLeft::GivenBack; }
 
     std::vector<DlgField> m_fields;
     bool m_hasApply = false;
@@ -113,12 +103,11 @@ private:
     int m_resource;
     std::string m_caption;
     int m_refused = -1;
-    LinesLeft m_linesLeft = LinesLeft::Untouched;
 };
 
 // A copy of the document's lines that Cancel gives back exactly: the lines
-// with every field and whether polygons were built (the lines' change mark
-// is the edit's the dialog runs in: LinesGivenBack).
+// with every field and whether polygons were built, so that the lines are
+// again what was saved when they were.
 class CLinesBackup {
 public:
     explicit CLinesBackup(CChainList &lines);

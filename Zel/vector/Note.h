@@ -19,6 +19,7 @@
 
 #include "platform/Archive.h"
 #include "platform/DrawContext.h"
+#include "platform/SavedState.h"
 #include "platform/TextFile.h"
 #include "platform/WinTypes.h"
 #include "geometry/Geometry.h"
@@ -95,7 +96,7 @@ public:
 // Notes that a CNoteList owns, selected; it deletes none.
 using NoteView = ListView<CNote>;
 
-class CNoteList : public CObject, public OwningList<CNote> {
+class CNoteList : public CObject, public OwningList<CNote>, public KeepsSavedState<CNoteList> {
     DECLARE_SERIAL(CNoteList)
 
 public:

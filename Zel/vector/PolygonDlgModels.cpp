@@ -75,7 +75,6 @@ void CPolygonDlg::Build()
     output.SetLayerInRect(newLayer, newColor, penStyle, RECT{0, 0, 0, 0});
     m_lines.TakeAll(output);
     m_lines.MarkPolygonLayer(newLayer);
-    LinesEdited();
     m_newLayer = newLayer;
     m_applied = true;
     LinesChanged();
@@ -104,7 +103,6 @@ void CPolygonDlg::Cancel()
     m_lines.EraseIf([&index, before](const CChain *) { return index++ >= before; });
     m_lines.SetPolygonMarks(m_savedMarks);
     m_layers.DeleteLayerById(m_newLayer);
-    LinesGivenBack();
     m_newLayer = -1;
     m_applied = false;
     LayersChanged();

@@ -62,7 +62,6 @@ void CSnapThreshDialog::Cancel()
     if (!m_tried || !m_backup.Taken())
         return;
     m_backup.RestoreByMoving();
-    LinesGivenBack();
     LinesChanged();
 }
 
@@ -113,7 +112,6 @@ void CSnapEndsDlg::Cancel()
     if (!m_tried || !m_backup.Taken())
         return;
     m_backup.RestoreByMoving();
-    LinesGivenBack();
     LinesChanged();
 }
 

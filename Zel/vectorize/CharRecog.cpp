@@ -280,6 +280,7 @@ BOOL CCharList::WriteOcrFile(const char *path)
     }
     m_path = path;
     m_modified = FALSE;
+    NoteSaved();
     return TRUE;
 }
 

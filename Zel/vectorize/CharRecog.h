@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Archive.h"
+#include "platform/SavedState.h"
 #include "platform/WinTypes.h"
 
 class CThresholdSettings;
@@ -63,7 +64,7 @@ public:
     void Serialize(CArchive &ar) override;
 };
 
-class CCharList : public CObject {
+class CCharList : public CObject, public KeepsSavedState<CCharList> {
     DECLARE_SERIAL(CCharList)
 
 public:

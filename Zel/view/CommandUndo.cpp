@@ -53,14 +53,9 @@ std::string CTextNotesUndo::Apply(CZelDoc &doc)
         FormatC("Convert to Text Notes taken back. Notes removed: %d. Lines restored: %d. Text blocks restored: %d.",
                 m_taken.notes.GetCount(), m_taken.lines.GetCount(), m_taken.blocks.GetCount());
     {
-        // The notes and blocks change back where the conversion took any.
-        auto notes = doc.Vectors().EditNotes(DocEditCount::Change);
+        const auto notes = doc.Vectors().EditNotes();
         const auto lines = doc.Vectors().EditLines();
-        auto blocks = doc.Vectors().EditTextBlocks(DocEditCount::Change);
-        if (m_taken.notes.IsEmpty())
-            notes.LeftUnchanged();
-        if (m_taken.blocks.IsEmpty())
-            blocks.LeftUnchanged();
+        const auto blocks = doc.Vectors().EditTextBlocks();
         PutBackTextNotes(m_taken, *notes, *lines, *blocks);
     }
     return report;

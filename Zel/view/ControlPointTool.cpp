@@ -123,7 +123,7 @@ void CControlPtsTool::NewPoint(const CPointf &at)
     // Cancel keeps the picked point for the next try.
     if (!RunPointDialog(model))
         return;
-    const auto points = doc->Georef().EditControlPoints(kToolChange);
+    const auto points = doc->Georef().EditControlPoints(kToolUndoEdit);
     CControlPt *pt = points->AddNew();
     if (!pt)
         return;
@@ -167,7 +167,6 @@ void CControlPtsTool::OnLButtonDown(const ToolPoint &p)
     switch (m_mode) {
     case kCtrlPtMove:
         Recorded([pt](CCtrlPtUndo &record) { return record.RecordMoved(pt); });
-        m_moveEdit.emplace(doc->Georef().EditControlPoints(kToolChange));
         m_drag.Begin(p.client.x, p.client.y, 1, nullptr, &m_host);
         m_picked = pt;
         m_pickedSource[0] = static_cast<float>(pt->m_sourceX);
@@ -176,7 +175,7 @@ void CControlPtsTool::OnLButtonDown(const ToolPoint &p)
         m_host.UpdateFeedback();
         break;
     case kCtrlPtDelete: {
-        const auto points = doc->Georef().EditControlPoints(kToolChange);
+        const auto points = doc->Georef().EditControlPoints(kToolUndoEdit);
         if (!Recorded([&](CCtrlPtUndo &record) { return record.RecordDeleted(*points, pt); }))
             points->Delete(pt);
         m_host.Invalidate();
@@ -188,7 +187,7 @@ void CControlPtsTool::OnLButtonDown(const ToolPoint &p)
         // A cancelled dialog changed nothing and leaves nothing to undo.
         if (!RunPointDialog(model))
             return;
-        const auto points = doc->Georef().EditControlPoints(kToolChange);
+        const auto points = doc->Georef().EditControlPoints(kToolUndoEdit);
         Recorded([pt](CCtrlPtUndo &record) { return record.RecordModified(pt); });
         model.ApplyTo(*pt);
         m_host.Invalidate();
@@ -223,7 +222,6 @@ void CControlPtsTool::EndDrag()
 {
     if (m_drag.IsDragging())
         m_drag.End();
-    m_moveEdit.reset();
     m_picked = nullptr;
 }
 
@@ -273,7 +271,7 @@ BOOL CControlPtsTool::OnCommand(UINT id)
 void CControlPtsTool::UndoOn(CZelDoc &doc)
 {
     // Undoing a New frees the point: nothing else may keep it (a counted edit).
-    m_undo.UndoLast(*doc.Georef().EditControlPoints(DocEditCount::Change));
+    m_undo.UndoLast(*doc.Georef().EditControlPoints(DocEditCount::Counted));
     m_host.Invalidate();
 }
 

@@ -5,7 +5,6 @@
 #ifndef ZEL_VIEW_CONTROLPOINTTOOL_H
 #define ZEL_VIEW_CONTROLPOINTTOOL_H
 
-#include <optional>
 #include <string>
 
 #include "app/DocEdit.h"
@@ -70,9 +69,6 @@ private:
     CControlPt *m_picked = nullptr;
     float m_pickedSource[2] = {0.0f, 0.0f};
     bool m_moved = false;
-    // The move of the picked point, pressed to released: the control points
-    // count as changed when it ends, whether or not the point moved.
-    std::optional<CDocEdit<CControlPtList>> m_moveEdit;
     // The cross at the last Pick Point click (image pixels), shown while
     // the picked point waits for a New.
     bool m_showPickCross = false;

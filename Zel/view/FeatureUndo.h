@@ -3,8 +3,7 @@
 // a record owns what the change took out of the document and copies of
 // what it changed, and only points at objects still in the document; the
 // tool clears its list whenever something else changed the document. A
-// record marks no list changed: the tool's edit of the document's list, made
-// for the change or for its undo, does (kToolChange).
+// record marks nothing: the lists tell from their data whether they changed.
 #ifndef ZEL_VIEW_FEATUREUNDO_H
 #define ZEL_VIEW_FEATUREUNDO_H
 

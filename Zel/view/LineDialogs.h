@@ -24,11 +24,9 @@ public:
 
 // Shows a model over the view. True after OK. A dialog that changes the
 // lines while it is open (Apply, Cancel taking them back) is given the edit
-// of the lines it holds (one that marks its change): each change repaints
-// the view and is counted, so that a tool lets go of the lines it freed,
-// and the edit ends as the dialog left the lines (CLineDlgModel::
-// LinesOutcome): marked changed, unmarked by the dialog, or with the mark
-// they had before.
+// of the lines it holds: each change repaints the view and is counted, so
+// that a tool lets go of the lines it freed. Whether the lines are then
+// modified follows from what they hold (Cancel after Apply: not).
 bool RunLineDialog(CZelView &view, CLineDlgModel &model);
 bool RunLineDialog(CZelView &view, CLineDlgModel &model, CDocEdit<CChainList> &lines);
 

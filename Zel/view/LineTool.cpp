@@ -168,7 +168,7 @@ CChainTool::~CChainTool()
 
 void CChainTool::RemoveShortLinesMade()
 {
-    auto lines = Lines(kToolChange);
+    auto lines = Lines(kToolUndoEdit);
     if (!lines)
         return;
     // Only the lines this editor left with fewer than 2 vertices go;
@@ -179,10 +179,8 @@ void CChainTool::RemoveShortLinesMade()
         const auto it = m_touched.find(line);
         return it != m_touched.end() && !it->second;
     });
-    if (removed == 0) {
-        lines.LeftUnchanged();
+    if (removed == 0)
         return;
-    }
     // Records may point at the lines that went.
     m_undo.Clear();
     NoteLinesRemoved();
@@ -467,13 +465,12 @@ void CChainTool::OnLButtonUp(const ToolPoint &p)
 
 void CChainTool::DrawDown(const ToolPoint &p)
 {
-    auto lines = Lines(kToolChange);
+    auto lines = Lines(kToolUndoEdit);
     if (!lines)
         return;
     if (!m_line) {
         m_line = lines->NewChain();
         if (!m_line) {
-            lines.LeftUnchanged();
             Ui().Message("Not enough memory to add a new line.", MsgIcon::Error);
             return;
         }
@@ -729,7 +726,6 @@ void CChainTool::FinishLine(BOOL close)
             m_line = nullptr;
             m_host.Invalidate();
         } else {
-            const auto finished = Lines(kToolChange); // marks the lines as it ends
             if (CChainUndo *u = m_undo.PushNew())
                 u->RecordFinished(m_line);
             if (close) {
@@ -758,7 +754,7 @@ void CChainTool::SnapAndJoin()
         u->RecordFinished(m_line);
     CChain *other = lines->FindNearestEndChain(m_line->GetLastPoint(), m_line);
     if (other) {
-        const auto joined = Lines(kToolChange);
+        const auto joined = Lines(kToolUndoEdit);
         CChainUndo *u = m_undo.PushNew();
         if (u && u->RecordJoined(*joined, other, m_line)) {
             // The record now holds the line being drawn; it joins the other.
@@ -869,7 +865,7 @@ bool CChainTool::BeforeUndo()
 
 void CChainTool::UndoOn(CZelDoc &doc)
 {
-    const auto lines = doc.Vectors().EditLines(kToolChange);
+    const auto lines = doc.Vectors().EditLines(kToolUndoEdit);
     CChainUndo *newest = m_undo.GetNewest();
     if (newest->m_action == kChainUndoFinished && !newest->live.IsEmpty() && lines->Contains(newest->live.GetTail())) {
         // A finished new line is taken back whole in one step, with

@@ -216,9 +216,8 @@ private:
     // Removes those lines; the undo records go too when any went.
     void RemoveShortLinesMade();
 
-    // The document's lines for the editor's own edit, held while it is used;
-    // kToolChange for the edit a change is made in, which marks the lines
-    // changed as it ends.
+    // The document's lines for the editor's own edit, held while it is used
+    // (the lines tell themselves whether they changed).
     CDocEdit<CChainList> Lines(DocEditKind how = kToolUndoEdit) const;
     // Lines left the document (or came back): other views' tools let go of
     // their picks (CZelDoc::NoteChange).

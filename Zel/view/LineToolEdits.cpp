@@ -25,7 +25,6 @@ CChainUndo *CChainTool::RecordChange(CChain *line)
 
 bool CChainTool::WithUndo(CChain *line, const std::function<bool()> &edit)
 {
-    auto change = Lines(kToolChange);
     CChainUndo *u = RecordChange(line);
     bool done = false;
     try {
@@ -34,7 +33,6 @@ bool CChainTool::WithUndo(CChain *line, const std::function<bool()> &edit)
         done = false;
     }
     if (!done) {
-        change.LeftUnchanged();
         if (u && m_undo.GetNewest() == u)
             m_undo.DropLast();
         return false;
@@ -45,7 +43,6 @@ bool CChainTool::WithUndo(CChain *line, const std::function<bool()> &edit)
 
 void CChainTool::TakeOut(CChainList &lines, CChain *line)
 {
-    const auto change = Lines(kToolChange); // marks the lines as it ends
     CChainUndo *u = m_undo.PushNew();
     if (!u || !u->RecordDeleted(lines, line)) {
         if (u)
@@ -191,7 +188,6 @@ void CChainTool::SplitDown(const CPointf &at, CChainList &lines)
         lines.DeleteChain(piece);
         return;
     }
-    const auto change = Lines(kToolChange); // marks the lines as it ends
     line->RecalcRect();
     piece->RecalcRect();
     CChainUndo *u = m_undo.PushNew();
@@ -278,7 +274,6 @@ void CChainTool::SymbolDown(const CPointf &at, CChainList &lines)
     if (!box)
         return;
     const RECT r = box->m_rect;
-    const auto change = Lines(kToolChange); // marks the lines as it ends
     CChainUndo *u = m_undo.PushNew();
     BOOL done;
     if (u) {
@@ -416,7 +411,6 @@ void CChainTool::EditUp(const ToolPoint &p)
         if (!m_drag.IsDragging())
             return;
         m_drag.End();
-        const auto moved = Lines(kToolChange); // marks the lines as it ends
         if (m_moving.GetCount() == 1) {
             m_moving.Clear();
             SetStatusText("Line has been moved successfully.");
@@ -460,7 +454,7 @@ void CChainTool::EditUp(const ToolPoint &p)
         break;
     case kLineBoundaryTrace:
         if (m_line) {
-            const auto traced = Lines(kToolChange);
+            const auto traced = Lines(kToolUndoEdit);
             if (doc->Raster().Image().pixels) {
                 CBusyCursor busy;
                 CBoundaryTracer tracer;
@@ -498,7 +492,6 @@ void CChainTool::MoveNodeUp(const ToolPoint &p)
     m_nodeIndex = -1;
     if (!line || index < 0 || index >= line->GetCount())
         return;
-    const auto moved = Lines(kToolChange); // marks the lines as it ends
     if (m_snapMode != kSnapOff) {
         const int n = line->GetCount();
         const CPointf *prev = nullptr;
@@ -555,7 +548,6 @@ void CChainTool::JoinUp(const ToolPoint &p)
     if (!other || otherEnd < 0 || otherDistance > limit) {
         const int ownOther = end == 0 ? line->GetCount() - 1 : 0;
         if (PointDistanceF(P, line->GetPoint(ownOther)) <= limit) {
-            const auto closed = Lines(kToolChange); // marks the lines as it ends
             RecordChange(line);
             line->Close();
             line->RecalcRect();
@@ -568,7 +560,7 @@ void CChainTool::JoinUp(const ToolPoint &p)
     const bool pickedFirst = end == 0;
     const bool otherFirst = otherEnd == 0;
     const int type = pickedFirst ? (otherFirst ? 1 : 2) : (otherFirst ? 3 : 4);
-    const auto joined = Lines(kToolChange);
+    const auto joined = Lines(kToolUndoEdit);
     CChainUndo *u = m_undo.PushNew();
     if (u && u->RecordJoined(*joined, line, other)) {
         line->JoinEnds(*u->removed.GetTail(), type);
@@ -641,7 +633,6 @@ void CChainTool::LabelContoursUp()
         if (ask && ask(m_host, static_cast<long>(picked.GetCount()), start, increment)) {
             m_contourStart = start;
             m_contourIncrement = increment;
-            const auto relabelled = Lines(kToolChange); // marks the lines as it ends
             picked.RenumberIds(start, increment);
         } else if (u && m_undo.GetNewest() == u) {
             m_undo.DropLast(); // nothing changed
@@ -670,7 +661,7 @@ void CChainTool::MultiTraceUp()
     if (n > lines->GetCount())
         n = lines->GetCount();
     if (n > 0) {
-        const auto traced = Lines(kToolChange);
+        const auto traced = Lines(kToolUndoEdit);
         auto it = traced->end();
         for (int i = 0; i < n; i++) {
             --it;
@@ -707,7 +698,6 @@ void CChainTool::FormPolygonFromPicks()
         return;
     NoteMade(polygon);
     if (work.FormPolygon(50, *polygon)) {
-        const auto formed = Lines(kToolChange); // marks the lines as it ends
         ApplyCurrentLayer(*polygon);
         polygon->RecalcRect();
         // The new polygon can be taken back like any added line.
@@ -736,7 +726,7 @@ BOOL CChainTool::DeleteNodesCommand()
         return TRUE;
     }
     u->m_action = kChainUndoNodesInRect;
-    const auto change = Lines(kToolChange);
+    const auto change = Lines(kToolUndoEdit);
     // The lines a rectangle cuts keep at least one vertex on each side of
     // it; any that end up shorter are the editor's doing.
     for (const CChain *line : *lines)
@@ -760,7 +750,7 @@ BOOL CChainTool::DeleteLineCommand()
     if (Ui().AskYesNo("Delete all lines within the selected region?") != Answer::Yes)
         return FALSE;
     CBusyCursor busy;
-    const auto change = Lines(kToolChange);
+    const auto change = Lines(kToolUndoEdit);
     CChainList taken;
     const CChainPlaces order(*change);
     change->MoveChainsInRect(r, taken, TRUE);
@@ -791,7 +781,7 @@ void CChainTool::DeleteAllCommand()
         return;
     m_picked.Clear();
     m_moving.Clear();
-    const auto change = Lines(kToolChange);
+    const auto change = Lines(kToolUndoEdit);
     const CChainPlaces order(*change);
     u->RecordDeletedList(*change, order.Of(*change));
     NoteLinesRemoved();
@@ -817,7 +807,7 @@ void CChainTool::SetLayerInSelection()
     CChainUndo *u = meeting.IsEmpty() ? nullptr : m_undo.PushNew();
     if (u && !u->RecordChangedList(meeting))
         m_undo.DropLast();
-    Lines(kToolChange)->SetLayerInRect(layer->m_id, layer->m_color, layer->m_style, r);
+    Lines(kToolUndoEdit)->SetLayerInRect(layer->m_id, layer->m_color, layer->m_style, r);
     m_host.SetSelectionRect(nullptr);
     m_host.Invalidate();
 }
@@ -828,7 +818,7 @@ void CChainTool::ShrinkSymbolsInSelection()
     const RECT r = Selection();
     if (!lines || IsRectEmpty(&r))
         return;
-    const auto change = Lines(kToolChange);
+    const auto change = Lines(kToolUndoEdit);
     CChainUndo *u = m_undo.PushNew();
     if (u) {
         u->m_action = kChainUndoShrunk;

@@ -79,7 +79,7 @@ BOOL CNoteTool::CommitEdit()
     const std::string text = m_field->GetText();
     if (!text.empty() && doc) {
         if (m_mode == kAdd) {
-            const auto notes = Notes(kToolChange);
+            const auto notes = Notes(kToolUndoEdit);
             CNote *note = notes->AddNote(m_noteRect, text);
             if (!note)
                 return FALSE;
@@ -87,7 +87,6 @@ BOOL CNoteTool::CommitEdit()
             if (CNoteUndo *record = m_undo.PushNew())
                 record->RecordAdded(note);
         } else if (m_mode == kModify && m_picked && m_picked->m_text != text) {
-            const auto notes = Notes(kToolChange);
             RecordChange(m_picked);
             m_picked->m_text = text;
         }
@@ -123,7 +122,7 @@ void CNoteTool::DeleteInSelection()
         return;
     if (Ui().AskYesNo("Delete all text notes within the selected region?", Answer::No) != Answer::Yes)
         return;
-    const auto change = Notes(kToolChange);
+    const auto change = Notes(kToolUndoEdit);
     CNoteUndo *record = m_undo.PushNew();
     if (record)
         record->RecordDeletedInRect(*change, sel);
@@ -157,7 +156,7 @@ void CNoteTool::OnLButtonDown(const ToolPoint &p)
         CNote *note = *pos;
         if (note == m_picked)
             m_picked = nullptr;
-        const auto change = Notes(kToolChange);
+        const auto change = Notes(kToolUndoEdit);
         if (!Recorded([&](CNoteUndo &record) { return record.RecordDeleted(*change, note); }))
             change->DeleteAt(pos);
         m_host.Invalidate();
@@ -186,7 +185,6 @@ void CNoteTool::OnLButtonDown(const ToolPoint &p)
             Ui().Message("Please click to the center of the text box to select.", MsgIcon::None);
             return;
         }
-        const auto change = Notes(kToolChange);
         RecordChange(note);
         note->m_layer = static_cast<int16_t>(doc->Vectors().Layers().GetCurrentLayerId());
         m_host.Invalidate();
@@ -201,7 +199,6 @@ void CNoteTool::OnLButtonDown(const ToolPoint &p)
         }
         m_picked = note;
         RecordChange(note);
-        m_dragEdit.emplace(Notes(kToolChange));
         m_lastImage = p.image;
         m_drag.Begin(p.client.x, p.client.y, 1, nullptr, &m_host);
         m_drag.ClipCursorToWindow(m_host);
@@ -252,18 +249,15 @@ void CNoteTool::OnLButtonUp(const ToolPoint &)
         if (before && before->m_rect.left == a.left && before->m_rect.top == a.top &&
             before->m_rect.right == a.right && before->m_rect.bottom == a.bottom && before->m_angle == m_picked->m_angle) {
             m_undo.DropLast();
-            if (m_dragEdit)
-                m_dragEdit->LeftUnchanged();
         }
     }
-    m_dragEdit.reset();
     m_picked = nullptr;
     m_host.Invalidate();
 }
 
 void CNoteTool::UndoOn(CZelDoc &doc)
 {
-    m_undo.UndoLast(*doc.Vectors().EditNotes(kToolChange));
+    m_undo.UndoLast(*doc.Vectors().EditNotes(kToolUndoEdit));
     // A note being moved or given new text may be the one undo took away.
     m_picked = nullptr;
     m_host.Invalidate();
@@ -311,7 +305,6 @@ void CNoteTool::Cancel()
 {
     if (m_drag.IsDragging())
         m_drag.End();
-    m_dragEdit.reset();
     if (m_mode == kMove || m_mode == kRotate)
         m_picked = nullptr;
 }
@@ -320,7 +313,6 @@ void CNoteTool::ForgetPicks()
 {
     if (m_drag.IsDragging())
         m_drag.End();
-    m_dragEdit.reset();
     // A text being typed for a note that may be gone has nowhere to go.
     if (m_picked && m_mode == kModify) {
         m_field.reset();

@@ -9,7 +9,6 @@
 #define ZEL_VIEW_NOTETOOL_H
 
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "app/DocEdit.h"
@@ -49,8 +48,7 @@ public:
 
 private:
     // The document's notes while the tool reads them or its records change
-    // them; kToolChange for a change of the tool's own, which marks the
-    // notes changed as it ends.
+    // them (the notes tell themselves whether they changed).
     CDocEdit<CNoteList> Notes(DocEditKind how = kToolUndoEdit) const;
     // The pending text is stored first, as by any command.
     bool BeforeUndo() override
@@ -73,9 +71,6 @@ private:
     CDragState m_drag;
     std::unique_ptr<CToolTextField> m_field;
     CNote *m_picked = nullptr;
-    // The move or turn of the picked note: the notes count as changed when
-    // it ends, unless it left the note as it was.
-    std::optional<CDocEdit<CNoteList>> m_dragEdit;
     RECT m_noteRect{0, 0, 0, 0}; // image pixels of the note being added or modified
     CPointf m_lastImage;         // the mouse's image point at the previous event of a drag
 };

@@ -115,7 +115,7 @@ void CPtsTool::SetIdValue()
     const RECT sel = m_host.GetSelectionRect();
     if (!IsRectEmpty(&sel) &&
         Ui().AskYesNo("Set ID to all points within the selected region?", Answer::No) == Answer::Yes) {
-        Points(DocEditCount::Change)->SetIdInRect(points->CurrentId(), sel);
+        Points(DocEditCount::Counted)->SetIdInRect(points->CurrentId(), sel);
         m_host.SetSelectionRect(nullptr);
         m_host.Invalidate();
         return;
@@ -150,7 +150,7 @@ void CPtsTool::OnLButtonDown(const ToolPoint &p)
         // The record first: it only points at the point, and a point
         // without a record is still a point.
         CPtUndo *record = m_undo.PushNew();
-        const auto change = Points(DocEditCount::Change);
+        const auto change = Points(DocEditCount::Counted);
         PtItem *pt = change->AddPointWithCurrentId(p.image.x, p.image.y);
         if (!pt) {
             m_undo.DropLast();
@@ -170,7 +170,7 @@ void CPtsTool::OnLButtonDown(const ToolPoint &p)
         if (!m_picked)
             break;
         Recorded([&](CPtUndo &record) { return record.RecordMoved(m_picked); });
-        m_moveEdit.emplace(Points(kToolChange));
+        m_moveEdit.emplace(Points(kToolUndoEdit));
         m_pickedPosition = CPointf(m_picked->x, m_picked->y);
         m_host.UpdateFeedback();
         break;
@@ -179,7 +179,7 @@ void CPtsTool::OnLButtonDown(const ToolPoint &p)
         PtItem *pt = points->FindNearestPoint(p.image);
         if (!pt)
             break;
-        const auto change = Points(DocEditCount::Change);
+        const auto change = Points(DocEditCount::Counted);
         if (!Recorded([&](CPtUndo &record) { return record.RecordDeleted(*change, pt); }))
             change->Erase(pt);
         m_host.Invalidate();
@@ -190,7 +190,7 @@ void CPtsTool::OnLButtonDown(const ToolPoint &p)
         if (!pt)
             break;
         Recorded([&](CPtUndo &record) { return record.RecordIdChanged(pt, pt->id); });
-        const auto change = Points(DocEditCount::Change);
+        const auto change = Points(DocEditCount::Counted);
         pt->id = change->CurrentId();
         if (change->AutoIncrement())
             change->SetCurrentId(change->CurrentId() + change->IdStep());
@@ -210,7 +210,7 @@ void CPtsTool::OnLButtonDown(const ToolPoint &p)
         PtItem *pt = points->FindNearestPoint(p.image);
         if (!pt)
             break;
-        const auto change = Points(DocEditCount::Change);
+        const auto change = Points(DocEditCount::Counted);
         pt->layer = doc->Vectors().Layers().GetCurrentLayerId();
         pt->color = doc->Vectors().CurrentLayerColor();
         break;
@@ -257,7 +257,7 @@ void CPtsTool::Draw(DrawContext &dc)
 
 void CPtsTool::UndoOn(CZelDoc &doc)
 {
-    m_undo.UndoLast(*doc.Vectors().EditPoints(DocEditCount::Change));
+    m_undo.UndoLast(*doc.Vectors().EditPoints(DocEditCount::Counted));
     m_host.Invalidate();
 }
 

@@ -40,8 +40,8 @@ public:
 
 private:
     // The document's points while the tool reads them or its records change
-    // them; DocEditCount::Change for a change of the tool's own, which marks
-    // the points changed and counts, so that other windows' tools let go.
+    // them; DocEditCount::Counted for a change of the tool's own, which
+    // counts, so that other windows' tools let go.
     CDocEdit<CPtList> Points(DocEditKind how = kToolUndoEdit) const;
     void UndoOn(CZelDoc &doc) override;
     void ForgetPicks() override { Cancel(); }
@@ -54,7 +54,7 @@ private:
     int m_mode = kNew;
     CDragState m_drag;
     PtItem *m_picked = nullptr;
-    // The move of the picked point: the points count as changed when it ends.
+    // The move of the picked point: its end counts the change.
     std::optional<CDocEdit<CPtList>> m_moveEdit;
     CPointf m_pickedPosition;
 };

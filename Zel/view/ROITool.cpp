@@ -67,7 +67,7 @@ void CROITool::FinishPolygon()
         m_polygon->Close();
     m_polygon->RecalcRect();
     if (CZelDoc *doc = Document())
-        doc->Vectors().EditROI(kToolChange)->AddTail(std::move(m_polygon));
+        doc->Vectors().EditROI(kToolUndoEdit)->AddTail(std::move(m_polygon));
     m_polygon.reset();
     m_host.Invalidate();
 }
@@ -172,7 +172,7 @@ void CROITool::OnLButtonUp(const ToolPoint &)
         return;
     }
     if (CZelDoc *doc = Document())
-        doc->Vectors().EditROI(kToolChange)->AddTail(std::move(line));
+        doc->Vectors().EditROI(kToolUndoEdit)->AddTail(std::move(line));
     m_host.Invalidate();
 }
 

@@ -103,13 +103,13 @@ void CTextTool::DeleteAll()
         return;
     {
         CBusyCursor busy;
-        const auto lines = doc->Vectors().EditLines(kToolChange);
+        const auto lines = doc->Vectors().EditLines(kToolUndoEdit);
         const CChainPlaces order(*lines);
         lines->MoveChainsInTextBlocks(sel, m_takenLines, doc->Vectors().TextBlocks(),
                                       model.which == CTextDeleteModel::kCrossing ? TRUE : FALSE);
         // Without a record the blocks stay and the lines are gone with the tool.
         if (CBoxUndo *record = m_undo.PushNew())
-            record->RecordDeletedList(*doc->Vectors().EditTextBlocks(kToolChange), m_takenLines,
+            record->RecordDeletedList(*doc->Vectors().EditTextBlocks(kToolUndoEdit), m_takenLines,
                                       order.Of(m_takenLines));
     }
     Modified();
@@ -145,7 +145,7 @@ void CTextTool::OnLButtonDown(const ToolPoint &p)
             Ui().Message("Please click within a box to delete.", MsgIcon::None);
             return;
         }
-        const auto change = doc->Vectors().EditTextBlocks(kToolChange);
+        const auto change = doc->Vectors().EditTextBlocks(kToolUndoEdit);
         const auto lines = doc->Vectors().EditLines(kToolUndoEdit);
         const CChainPlaces order(*lines);
         lines->MoveChainsInRect(box->m_rect, m_takenLines, TRUE);
@@ -164,7 +164,7 @@ void CTextTool::OnLButtonDown(const ToolPoint &p)
             Ui().Message("Please click within a box to remove.", MsgIcon::None);
             return;
         }
-        const auto change = doc->Vectors().EditTextBlocks(kToolChange);
+        const auto change = doc->Vectors().EditTextBlocks(kToolUndoEdit);
         if (!Recorded([&](CBoxUndo &record) { return record.RecordRemoved(*change, box); }))
             change->DeleteBox(box);
         Modified();
@@ -277,7 +277,6 @@ void CTextTool::FinishGrouping()
                      MsgIcon::None);
         return;
     }
-    const auto blocks = doc->Vectors().EditTextBlocks(kToolChange);
     if (CBoxUndo *record = m_undo.PushNew()) {
         if (m_mode == kGroup)
             record->RecordGrouped(found);
@@ -312,12 +311,10 @@ void CTextTool::Draw(DrawContext &dc)
 
 void CTextTool::UndoOn(CZelDoc &doc)
 {
-    // The blocks change back; the lines only where the record gives back
+    // The blocks change back; the lines too where the record gives back
     // lines it took with them.
-    auto lines = doc.Vectors().EditLines(kToolChange);
-    if (!m_undo.GetNewest()->GivesLinesBack())
-        lines.LeftUnchanged();
-    m_undo.UndoLast(*doc.Vectors().EditTextBlocks(kToolChange), *lines);
+    const auto lines = doc.Vectors().EditLines(kToolUndoEdit);
+    m_undo.UndoLast(*doc.Vectors().EditTextBlocks(kToolUndoEdit), *lines);
     Modified();
     m_host.Invalidate();
 }

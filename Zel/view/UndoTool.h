@@ -6,9 +6,8 @@
 // every record. A tool says only what is its own: which parts its records
 // are applied to (UndoOn) and which pointers it must forget (ForgetPicks).
 //
-// A change the tool makes marks its part changed through the edit it is made
-// in (kToolChange, or the records, which mark what they change): no tool
-// sets a modified flag itself.
+// No tool says whether it modified the document: a part tells that from
+// its data, so an undo back to the saved state leaves it unmodified.
 #ifndef ZEL_VIEW_UNDOTOOL_H
 #define ZEL_VIEW_UNDOTOOL_H
 

@@ -1,7 +1,7 @@
-// How an edit scope of the document ends: whether it marks its part changed
-// (what the question before closing asks of the parts) and whether it
-// counts the document's change, by its kind and by what the edit says
-// before it ends.
+// How an edit scope of the document ends: its kind says whether it counts
+// the document's change; whether the part is modified follows from what the
+// part holds against what was saved, whatever the edit's kind and however
+// the data were changed (through the list, or through a pointer into it).
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -10,74 +10,62 @@
 
 namespace {
 
-enum class Ending { AsMade, LeftUnchanged, GivenBack };
+enum class Edit { Nothing, Field, FieldPutBack, ListOperation };
 
 struct ScopeCase {
     const char *name;
     DocEditKind kind;
-    BOOL markedBefore;
-    Ending ending;
-    BOOL markedAfter;
+    Edit edit;
+    bool modified;
     bool counted;
 };
 
 } // namespace
 
-TEST(DocEdit, TheKindAndTheEndingDecideTheMarkAndTheCount)
+TEST(DocEdit, TheKindDecidesTheCountAndTheDataDecideModified)
 {
     const std::vector<ScopeCase> cases = {
-        {"counted", DocEditCount::Counted, FALSE, Ending::AsMade, FALSE, true},
-        {"not counted", DocEditCount::NotCounted, FALSE, Ending::AsMade, FALSE, false},
-        {"a change", DocEditCount::Change, FALSE, Ending::AsMade, TRUE, true},
-        {"a change not counted", DocEditCount::ChangeNotCounted, FALSE, Ending::AsMade, TRUE, false},
-        {"the tool's own read", kToolUndoEdit, FALSE, Ending::AsMade, FALSE, false},
-        {"the tool's change", kToolChange, FALSE, Ending::AsMade, TRUE, false},
-        {"a change left as it was", DocEditCount::Change, FALSE, Ending::LeftUnchanged, FALSE, true},
-        {"a tool's change left as it was", kToolChange, FALSE, Ending::LeftUnchanged, FALSE, false},
-        // Unchanged marks nothing, and takes no earlier mark away.
-        {"a change left as it was, marked before", DocEditCount::Change, TRUE, Ending::LeftUnchanged, TRUE, true},
-        // Given back: the mark the part had when the edit began, whatever
-        // its own edits marked meanwhile.
-        {"a change given back", DocEditCount::ChangeNotCounted, FALSE, Ending::GivenBack, FALSE, false},
-        {"a change given back, marked before", DocEditCount::ChangeNotCounted, TRUE, Ending::GivenBack, TRUE, false},
-        {"a read given back", DocEditCount::NotCounted, FALSE, Ending::GivenBack, FALSE, false},
+        {"counted, nothing changed", DocEditCount::Counted, Edit::Nothing, false, true},
+        {"not counted, nothing changed", DocEditCount::NotCounted, Edit::Nothing, false, false},
+        {"the tool's edit, nothing changed", kToolUndoEdit, Edit::Nothing, false, false},
+        {"a field written through a pointer", kToolUndoEdit, Edit::Field, true, false},
+        {"a field written, counted", DocEditCount::Counted, Edit::Field, true, true},
+        {"a field written and put back", kToolUndoEdit, Edit::FieldPutBack, false, false},
+        {"the list's own operation", DocEditCount::NotCounted, Edit::ListOperation, true, false},
     };
     for (const ScopeCase &c : cases) {
         CZelDoc doc;
         CChain *line = doc.Vectors().EditLines(DocEditCount::NotCounted)->NewChain();
-        doc.Vectors().EditLines(DocEditCount::NotCounted)->SetModified(c.markedBefore);
+        line->AddPoint(1, 1);
+        doc.Vectors().ClearModified(); // as a saved project leaves it
+        ASSERT_FALSE(doc.Project().IsProjectModified()) << c.name;
         const unsigned long long count = doc.GetChangeMark().all;
         {
             auto lines = doc.Vectors().EditLines(c.kind);
-            if (c.ending == Ending::AsMade) {
-                line->m_id = 5.0f; // marks nothing itself
-            } else if (c.ending == Ending::LeftUnchanged) {
-                lines.LeftUnchanged();
-            } else {
-                lines->DeleteChain(line); // the list's own edit marks it, as an Apply's would
-                lines.GivenBack();
+            switch (c.edit) {
+            case Edit::Nothing: break;
+            case Edit::Field: line->m_id = 5.0f; break;
+            case Edit::FieldPutBack:
+                line->m_id = 5.0f;
+                line->m_id = 0.0f;
+                break;
+            case Edit::ListOperation: lines->DeleteChain(line); break;
             }
         }
-        EXPECT_EQ(doc.Vectors().Lines().IsModified(), c.markedAfter) << c.name;
+        EXPECT_EQ(doc.Project().IsProjectModified() != FALSE, c.modified) << c.name;
         EXPECT_EQ(doc.GetChangeMark().all != count, c.counted) << c.name;
     }
 }
 
-TEST(DocEdit, AChangeOfTheImageMarksTheImage)
+TEST(DocEdit, ACountedEditOfTheImageMarksTheImage)
 {
     CZelDoc doc;
     {
-        const auto image = doc.Raster().EditImage(DocEditCount::Change);
+        const auto image = doc.Raster().EditImage(DocEditCount::NotCounted);
     }
-    EXPECT_TRUE(doc.IsImageModified());
-    doc.SetImageModified(FALSE);
-    {
-        auto image = doc.Raster().EditImage(DocEditCount::Change);
-        image.LeftUnchanged();
-    }
-    EXPECT_FALSE(doc.IsImageModified());
+    EXPECT_FALSE(doc.IsImageModified()) << "a step of an operation marks nothing";
     {
         const auto image = doc.Raster().EditImage();
     }
-    EXPECT_FALSE(doc.IsImageModified()) << "a counted edit marks nothing";
+    EXPECT_TRUE(doc.IsImageModified()) << "new pixels: a scan, fused planes, a mosaic";
 }

@@ -42,6 +42,13 @@
 #                          (hold a std::thread or std::jthread, call std::async or
 #                          pthread_create, make or derive a QThread, QtConcurrent;
 #                          std::thread::hardware_concurrency starts none)
+#   marking_decisions      an edit of the document's that says it marks its part
+#                          changed (kToolChange, DocEditCount::Change,
+#                          ChangeNotCounted) or a call that takes a mark back
+#                          (...LeftUnchanged(), ...GivenBack(), LinesLeft::GivenBack),
+#                          outside the lists' and the document's own files (as
+#                          flag_calls): whether a part is modified follows from
+#                          its data, never from its callers
 #   region_code_lines      lines of the region and polygon code wherever it
 #                          lives: Zel/formats/Region*, the exact ring tests
 #                          and overlay Zel/geometry/Ring*, the clipper
@@ -67,6 +74,7 @@ set(limits
   empty_edit_scopes 0
   list_public_members 8
   thread_files 0
+  marking_decisions 0
   region_code_lines 4157
   long_functions 0
 )
@@ -85,6 +93,7 @@ set(hand_counts
   list_public_members 5
   thread_files 2
   long_functions 2
+  marking_decisions 7
 )
 
 if(NOT SOURCE)
@@ -359,6 +368,7 @@ set(flag_call_regex "((Set|Mark|Clear|Reset)[A-Za-z0-9_]*Modified[A-Za-z0-9_]*[ 
 set(edit_kept_regex "([&*][ \t]*[A-Za-z_][A-Za-z0-9_]*[ \t]*=[ \t]*\\*|&\\*)[ \t]*[A-Za-z_][A-Za-z0-9_>().:-]*Edit[A-Z][A-Za-z]*\\(")
 set(empty_edit_regex "^[ \t]*[A-Za-z_][A-Za-z0-9_().:>-]*(\\.|->)Edit[A-Z][A-Za-z]*\\([^()]*\\)[ \t]*<semicolon>")
 set(polygon_overlay_regex "(^[A-Za-z_][^(]*[^A-Za-z0-9_](Try)?(Clip|Overlay|Union|Unite|Intersect|Intersection|Subtract|Difference)(Polygons?|Rings?)[A-Za-z0-9_]*[ \t]*\\(|GEOS[A-Za-z]*(Intersection|Union|Difference|MakeValid|Polygonize|Node|Snap|Buffer|ClipByRect)|Clipper(Lib|2Lib)::)")
+set(marking_regex "(kToolChange([^A-Za-z0-9_]|$)|DocEditCount::Change([^A-Za-z0-9_]|$)|ChangeNotCounted|(LeftUnchanged|GivenBack)[ \t]*\\(|LinesLeft::GivenBack)")
 set(thread_regex "(std::(thread|jthread)([^:A-Za-z0-9_]|$)|std::async[^A-Za-z0-9_]|pthread_create|QThread::create|public[ \t]+QThread|QtConcurrent::)")
 
 # --- the counters against the hand counts ---
@@ -370,6 +380,7 @@ document_parts(unused fixture_part_members ${fixtures}/ZelDoc.h)
 part_reach_regex(fixture_reach_regex "${fixture_part_members}")
 count_matches(hand_part_reaches unused "${fixture_reach_regex}" ${fixtures}/part_reaches.cpp)
 count_matches(hand_flag_calls unused "${flag_call_regex}" ${fixtures}/flag_calls.cpp)
+count_matches(hand_marking_decisions unused "${marking_regex}" ${fixtures}/marking.cpp)
 count_matches(hand_edit_refs_kept unused "${edit_kept_regex}" ${fixtures}/edit_refs.cpp)
 count_matches(hand_empty_edit_scopes unused "${empty_edit_regex}" ${fixtures}/edit_refs.cpp)
 count_list_public_members(hand_list_public_members ${fixtures}/lists.h)
@@ -418,6 +429,7 @@ foreach(file ${program_files})
   list(APPEND outside_owners ${file})
 endforeach()
 count_matches(flag_calls flag_calls_where "${flag_call_regex}" ${outside_owners})
+count_matches(marking_decisions marking_decisions_where "${marking_regex}" ${outside_owners})
 
 count_matches(edit_refs_kept edit_refs_kept_where "${edit_kept_regex}" ${zel_files})
 count_matches(empty_edit_scopes empty_edit_scopes_where "${empty_edit_regex}" ${zel_files})

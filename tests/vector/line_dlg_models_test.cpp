@@ -143,9 +143,6 @@ TEST(LineDlgModels, ApplyThenCancelGivesBackTheLinesByteForByte)
         ASSERT_EQ(m->RefusedField(), -1);
         EXPECT_NE(Dump(lines), before) << "Apply changed nothing";
         m->PressCancel();
-        // The lines' mark is the edit's the dialog runs in, which puts it
-        // back as it was (app/DocEdit.h, GivenBack).
-        EXPECT_EQ(m->LinesOutcome(), CLineDlgModel::LinesLeft::GivenBack);
         lines.SetModified(FALSE);
         EXPECT_TRUE(Dump(lines) == before);
         EXPECT_GE(changes, 2);

@@ -144,7 +144,6 @@ TEST_F(PolygonDlgTest, CancelAfterApplyGivesBackTheLinesAndTheLayers)
 
     EXPECT_EQ(Dump(lines), before);
     EXPECT_EQ(layers.GetCount(), 1);
-    EXPECT_EQ(dlg.LinesOutcome(), CLineDlgModel::LinesLeft::GivenBack) << "the edit it ran in puts the marks back";
     EXPECT_EQ(linesChanged, 2) << "the view hears both changes";
     EXPECT_EQ(layersChanged, 2);
 

@@ -3,6 +3,7 @@
 // project, each run on a document of its own and closed with the answer No.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -10,10 +11,14 @@
 #include <vector>
 
 #include "FakeToolHost.h"
+#include "support/TestImages.h"
 #include "support/TestSupport.h"
 #include "app/ZelDoc.h"
 #include "platform/UiServices.h"
+#include "raster/ImageFile.h"
+#include "raster/RasterImage.h"
 #include "res/Resource.h"
+#include "vector/LineEditDlgModels.h"
 #include "view/ControlPointTool.h"
 #include "view/FeatureToolDialogs.h"
 #include "view/LineTool.h"
@@ -58,11 +63,12 @@ void AddPointStep(QuestionWorld &w)
     w.router.SetTool(kToolPoints);
     w.Click(30, 40);
 }
-// A control point put in by an operation that marks nothing (as a test's
-// fixture would), then moved by the control point tool.
+// A control point as a saved project leaves it, then moved by the control
+// point tool.
 void MoveControlPointStep(QuestionWorld &w)
 {
     *w.doc.Georef().EditControlPoints(DocEditCount::NotCounted)->AddNew() = CControlPt(20, 20, 0, 0);
+    w.doc.Georef().ClearModified();
     w.router.SetTool(kToolControlPoints);
     w.router.Command(ID_CTRLPT_MOVE);
     w.Drag(POINT{20, 20}, POINT{25, 26});
@@ -70,35 +76,35 @@ void MoveControlPointStep(QuestionWorld &w)
 void DeleteControlPointStep(QuestionWorld &w)
 {
     *w.doc.Georef().EditControlPoints(DocEditCount::NotCounted)->AddNew() = CControlPt(20, 20, 0, 0);
+    w.doc.Georef().ClearModified();
     w.router.SetTool(kToolControlPoints);
     w.router.Command(ID_CTRLPT_DELETE);
     w.Click(21, 20);
 }
-// The move mode's click that leaves the point where it was counts as a
-// change, as it always has.
+// The move mode's click that leaves the point where it was.
 void ClickControlPointStep(QuestionWorld &w)
 {
     *w.doc.Georef().EditControlPoints(DocEditCount::NotCounted)->AddNew() = CControlPt(20, 20, 0, 0);
+    w.doc.Georef().ClearModified();
     w.router.SetTool(kToolControlPoints);
     w.router.Command(ID_CTRLPT_MOVE);
     w.Click(20, 20);
 }
-// A point added and its mark put back, as a saved project leaves it, then
-// dragged by the point editor.
+// A point as a saved project leaves it, then dragged by the point editor.
 void MovePointStep(QuestionWorld &w)
 {
     w.doc.Vectors().EditPoints(DocEditCount::NotCounted)->AddPoint(30, 40, 0, 1, 0);
-    w.doc.Vectors().EditPoints(DocEditCount::NotCounted)->SetModified(FALSE);
+    w.doc.Vectors().ClearModified();
     w.router.SetTool(kToolPoints);
     w.router.Command(ID_POINT_MOVE);
     w.Drag(POINT{30, 40}, POINT{60, 70});
 }
-// A note put in with its mark put back, then dragged by the note editor
+// A note as a saved project leaves it, then dragged by the note editor
 // (to: where the drag ends; the note's centre where it starts).
 void DragNote(QuestionWorld &w, POINT to)
 {
     w.doc.Vectors().EditNotes(DocEditCount::NotCounted)->AddNote(RECT{10, 10, 50, 30}, "note");
-    w.doc.Vectors().EditNotes(DocEditCount::NotCounted)->SetModified(FALSE);
+    w.doc.Vectors().ClearModified();
     w.router.SetTool(kToolNotes);
     w.router.Command(ID_NOTE_MOVE);
     w.Drag(POINT{30, 20}, to);
@@ -111,8 +117,8 @@ void NoteLeftInPlaceStep(QuestionWorld &w)
 {
     DragNote(w, POINT{30, 20});
 }
-// A line from (10, 10) to (60, 10) put in with its mark put back, as a
-// saved project leaves it, and the line editor in the edit mode given.
+// A line from (10, 10) to (60, 10) as a saved project leaves it, and the
+// line editor in the edit mode given.
 void LineEditor(QuestionWorld &w, UINT mode)
 {
     {
@@ -121,8 +127,8 @@ void LineEditor(QuestionWorld &w, UINT mode)
         line->AddPoint(10, 10);
         line->AddPoint(60, 10);
         line->RecalcRect();
-        lines->SetModified(FALSE);
     }
+    w.doc.Vectors().ClearModified();
     w.router.SetTool(kToolLine);
     w.router.Command(mode);
 }
@@ -151,7 +157,7 @@ void LineToolLeftStep(QuestionWorld &w)
 {
     w.router.SetTool(kToolPan);
 }
-// Two text blocks put in with their mark put back, then grouped by a drag
+// Two text blocks as a saved project leaves them, then grouped by a drag
 // across both.
 void GroupBlocksStep(QuestionWorld &w)
 {
@@ -159,8 +165,8 @@ void GroupBlocksStep(QuestionWorld &w)
         auto blocks = w.doc.Vectors().EditTextBlocks(DocEditCount::NotCounted);
         blocks->AddBox(RECT{10, 10, 20, 20}, -1);
         blocks->AddBox(RECT{30, 10, 40, 20}, -1);
-        blocks->SetModified(FALSE);
     }
+    w.doc.Vectors().ClearModified();
     w.router.SetTool(kToolTextBlocks);
     w.router.Command(ID_BLOCK_GROUP);
     w.Drag(POINT{15, 15}, POINT{35, 15});
@@ -186,6 +192,69 @@ void MissStep(QuestionWorld &w)
 void UndoStep(QuestionWorld &w)
 {
     w.router.Undo();
+}
+// A sheet only opened: a GeoTIFF whose keys place it (a tie point and a
+// pixel scale), read with its georeference.
+void OpenGeoTiffStep(QuestionWorld &w)
+{
+    std::unique_ptr<CRasterImage> image = MakeImage(20, 20);
+    image->tiePoints = static_cast<double *>(
+        GlobalAllocLocked(GMEM_FIXED, RI_TIEPOINT_DOUBLES * sizeof(double), &image->hTiePoints));
+    ASSERT_NE(image->tiePoints, nullptr);
+    const double tie[RI_TIEPOINT_DOUBLES] = {0, 0, 0, 500000, 4100000, 0};
+    std::copy(tie, tie + RI_TIEPOINT_DOUBLES, image->tiePoints);
+    image->tiePointCount = 1;
+    image->pixelScale[0] = 2;
+    image->pixelScale[1] = 2;
+    image->pixelScale[2] = 0;
+    image->hasPixelScale = 1;
+    const std::string path = w.dir.File("sheet.tif");
+    ASSERT_EQ(SaveImageFile(path.c_str(), *image), 1);
+    ASSERT_TRUE(w.doc.OnOpenDocument(path.c_str()));
+    ASSERT_TRUE(w.doc.Georef().WorldFile().IsPresent()) << "the keys were read";
+}
+// A PNG opened, and the world file beside it accepted when asked.
+void OpenPngWithWorldFileStep(QuestionWorld &w)
+{
+    const std::string path = w.dir.File("sheet.png");
+    ASSERT_EQ(SaveImageFile(path.c_str(), *MakeImage(20, 20)), 1);
+    std::ofstream(w.dir.File("sheet.wld")) << "2\n0\n0\n-2\n500000\n4100000\n";
+    w.ui.answers.push_back(Answer::Yes);
+    ASSERT_TRUE(w.doc.OnOpenDocument(path.c_str()));
+    ASSERT_TRUE(w.doc.Georef().WorldFile().IsPresent()) << "the world file was read";
+}
+// Close Polygons over a saved open line: Apply closes it, then Cancel (or
+// OK) ends the dialog, as the command runs it in the edit of the lines.
+void CloseLinesDialog(QuestionWorld &w, bool cancel)
+{
+    {
+        auto lines = w.doc.Vectors().EditLines(DocEditCount::NotCounted);
+        CChain *line = lines->NewChain();
+        line->AddPoint(10, 10);
+        line->AddPoint(60, 10);
+        line->AddPoint(60, 60);
+        line->AddPoint(12, 12);
+        line->RecalcRect();
+    }
+    w.doc.Vectors().ClearModified();
+    auto lines = w.doc.Vectors().EditLines(DocEditCount::NotCounted);
+    CCloseDlg dlg(*lines);
+    std::vector<std::string> texts = dlg.Texts();
+    texts[static_cast<size_t>(dlg.IndexOfControl(167))] = "20";
+    dlg.PressApply(texts);
+    ASSERT_TRUE(lines->GetHead()->IsClosed(0)) << "Apply closed the line";
+    if (cancel)
+        dlg.PressCancel();
+    else
+        ASSERT_TRUE(dlg.PressOk(texts));
+}
+void CancelAfterApplyStep(QuestionWorld &w)
+{
+    CloseLinesDialog(w, true);
+}
+void OkAfterApplyStep(QuestionWorld &w)
+{
+    CloseLinesDialog(w, false);
 }
 void SaveProjectStep(QuestionWorld &w)
 {
@@ -222,7 +291,8 @@ TEST(SaveModifiedQuestion, AskedExactlyAfterAnEditThatIsNotSaved)
         {"a pan", {PanStep}, false},
         {"a click on nothing", {MissStep}, false},
         {"a drawn line", {DrawLineStep}, true},
-        {"a drawn line taken back", {DrawLineStep, UndoStep}, true},
+        // Undo back to what was saved (here, the empty new document) is no change.
+        {"a drawn line taken back", {DrawLineStep, UndoStep}, false},
         {"a drawn line saved", {DrawLineStep, SaveProjectStep}, false},
         {"a drawn line saved, then taken back", {DrawLineStep, SaveProjectStep, UndoStep}, true},
         {"a new point", {AddPointStep}, true},
@@ -230,15 +300,15 @@ TEST(SaveModifiedQuestion, AskedExactlyAfterAnEditThatIsNotSaved)
         {"a moved control point", {MoveControlPointStep}, true},
         {"a moved control point saved", {MoveControlPointStep, SaveProjectStep}, false},
         {"a deleted control point", {DeleteControlPointStep}, true},
-        {"a control point clicked in the move mode", {ClickControlPointStep}, true},
+        {"a control point clicked in the move mode", {ClickControlPointStep}, false},
         {"a moved point", {MovePointStep}, true},
-        {"a moved point taken back", {MovePointStep, UndoStep}, true},
+        {"a moved point taken back", {MovePointStep, UndoStep}, false},
         {"a moved point saved", {MovePointStep, SaveProjectStep}, false},
         {"a moved note", {MoveNoteStep}, true},
         {"a note dragged back to where it was", {NoteLeftInPlaceStep}, false},
         {"a moved note saved, then taken back", {MoveNoteStep, SaveProjectStep, UndoStep}, true},
         {"a text block", {TextBlockStep}, true},
-        {"a text block taken back", {TextBlockStep, UndoStep}, true},
+        {"a text block taken back", {TextBlockStep, UndoStep}, false},
         {"a text block saved", {TextBlockStep, SaveProjectStep}, false},
         {"an import", {ImportStep}, true},
         {"an import saved", {ImportStep, SaveProjectStep}, false},
@@ -249,10 +319,15 @@ TEST(SaveModifiedQuestion, AskedExactlyAfterAnEditThatIsNotSaved)
         {"a new point after an export", {DrawLineStep, ExportStep, AddPointStep}, true},
         // The line editor's edits of a line that was saved.
         {"a deleted line", {DeleteLineStep}, true},
-        {"a deleted line taken back", {DeleteLineStep, UndoStep}, true},
+        {"a deleted line taken back", {DeleteLineStep, UndoStep}, false},
         {"a deleted line saved", {DeleteLineStep, SaveProjectStep}, false},
         {"a deleted line saved, then taken back", {DeleteLineStep, SaveProjectStep, UndoStep}, true},
         {"a moved node", {MoveNodeStep}, true},
+        {"a moved node taken back", {MoveNodeStep, UndoStep}, false},
+        {"a moved note taken back", {MoveNoteStep, UndoStep}, false},
+        {"a moved control point taken back", {MoveControlPointStep, UndoStep}, false},
+        {"a drawn line saved, another drawn and taken back", {DrawLineStep, SaveProjectStep, DrawLineStep, UndoStep},
+         false},
         {"a moved node saved, then another", {MoveNodeStep, SaveProjectStep, MoveNodeStep}, true},
         {"an added node", {AddNodeStep}, true},
         {"an added node saved, the editor left", {AddNodeStep, SaveProjectStep, LineToolLeftStep}, false},
@@ -262,6 +337,13 @@ TEST(SaveModifiedQuestion, AskedExactlyAfterAnEditThatIsNotSaved)
         {"grouped blocks saved, then taken back", {GroupBlocksStep, SaveProjectStep, UndoStep}, true},
         // Choosing the point editor and leaving it changes nothing.
         {"the point editor chosen and left", {PointToolLeftStep}, false},
+        // A sheet only opened holds nothing its files do not.
+        {"a GeoTIFF only opened", {OpenGeoTiffStep}, false},
+        {"a PNG opened with its world file", {OpenPngWithWorldFileStep}, false},
+        {"a point added to an opened GeoTIFF", {OpenGeoTiffStep, AddPointStep}, true},
+        // A line dialog's Cancel gives back what its Apply changed.
+        {"Cancel after Apply in a line dialog", {CancelAfterApplyStep}, false},
+        {"OK after Apply in a line dialog", {OkAfterApplyStep}, true},
     };
     for (const QuestionCase &c : cases) {
         QuestionWorld w;

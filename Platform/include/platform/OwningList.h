@@ -99,9 +99,9 @@ public:
 
 private:
     // Set by the model operations that change the items; the lists that
-    // keep it never archive it. Code outside the list and the document
-    // marks it through MarkModified (an edit it made itself) or puts a
-    // recorded state back with SetModified (a dialog's Cancel, a reader).
+    // keep it never archive it. What the question before closing asks is
+    // not this mark but whether the list differs from what was saved of it
+    // (KeepsSavedState, platform/SavedState.h), which no caller declares.
     BOOL m_modified = FALSE;
 
 public:

@@ -26,7 +26,7 @@ void ScanImage(QWidget *frame)
         return;
     {
         // A scan exists nowhere else: closing its window asks about saving it.
-        CDocEdit<CRasterImage> image = doc->Raster().EditImage(DocEditCount::Change);
+        CDocEdit<CRasterImage> image = doc->Raster().EditImage(DocEditCount::Counted);
         CTwain twain(&*image);
         twain.SetParentWindow(frame);
         if (!twain.Acquire(frame))

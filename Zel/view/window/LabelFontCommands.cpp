@@ -113,7 +113,7 @@ void RegisterLabelFontCommands(CZelView &view)
              return CLabelFontChoice{doc.Vectors().Points().GetLabelFontSpec(), doc.Vectors().Points().LabelColor()};
          },
          [](CZelDoc &doc, const CLabelFontChoice &choice) {
-             const auto points = doc.Vectors().EditPoints(DocEditCount::ChangeNotCounted);
+             const auto points = doc.Vectors().EditPoints(DocEditCount::NotCounted);
              StoreFont(points->m_labelFont, choice.font);
              points->SetLabelColor(choice.colour);
          },
@@ -130,7 +130,7 @@ void RegisterLabelFontCommands(CZelView &view)
              return CLabelFontChoice{notes->m_font->ToFontSpec(), notes->m_color};
          },
          [](CZelDoc &doc, const CLabelFontChoice &choice) {
-             const auto notes = doc.Vectors().EditNotes(DocEditCount::ChangeNotCounted);
+             const auto notes = doc.Vectors().EditNotes(DocEditCount::NotCounted);
              StoreFont(notes->m_font, choice.font);
              notes->m_color = choice.colour;
          },

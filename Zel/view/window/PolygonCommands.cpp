@@ -17,14 +17,11 @@ void OnCreatePolygons(CZelView &view)
     // The dialog adds and removes the polygon layer while it is open; each
     // change of the lines is counted (the line dialogs' callback), so no
     // tool keeps a line Cancel took away.
-    auto lines = doc->Vectors().EditLines(DocEditCount::ChangeNotCounted);
+    auto lines = doc->Vectors().EditLines(DocEditCount::NotCounted);
     auto layers = doc->Vectors().EditLayers(DocEditCount::NotCounted);
     CPolygonDlg dlg(*lines, *layers);
     dlg.m_onLayersChanged = [doc]() { doc->UpdateLayerBox(); };
     RunLineDialog(view, dlg, lines);
-    // Cancel took the polygon layer away again.
-    if (dlg.LinesOutcome() == CLineDlgModel::LinesLeft::GivenBack)
-        layers.GivenBack();
 }
 
 void OnLabelPolygons(CZelView &view)

@@ -28,7 +28,6 @@ void OnLayerDefine(CZelView &view)
     CLayerDialogEdits edits(view);
     CLayerManModel model(edits.Document());
     Prompts<CVectorDialogs>::Get()->RunLayerMan(view, model);
-    edits.EndedWith(model.Stored(), false);
 }
 
 void OnLayerManipulate(CZelView &view)
@@ -38,7 +37,6 @@ void OnLayerManipulate(CZelView &view)
     CLayerDialogEdits edits(view);
     CLayerOpModel model(edits.Document());
     Prompts<CVectorDialogs>::Get()->RunLayerOp(view, model);
-    edits.EndedWith(false, model.NotesEdited());
 }
 
 void OnUseLayerColor(CZelView &view)
@@ -65,8 +63,8 @@ void OnLineColorById(CZelView &view)
     CClrIDDlgModel model(&*lines, doc->Vectors().Layers().GetCurrentLayerId());
     if (Prompts<CVectorDialogs>::Get()->RunClrID(view, model))
         model.Commit();
-    else if (model.Cancel())
-        lines.GivenBack();
+    else
+        model.Cancel();
     view.Invalidate();
 }
 
@@ -176,13 +174,13 @@ public:
 } // namespace
 
 CLayerDialogEdits::CLayerDialogEdits(CZelView &view)
-    : m_layers(view.GetDocument()->Vectors().EditLayers(DocEditCount::ChangeNotCounted)),
+    : m_layers(view.GetDocument()->Vectors().EditLayers(DocEditCount::NotCounted)),
       m_lines(view.GetDocument()->Vectors().EditLines(DocEditCount::NotCounted)),
       m_hiddenLines(view.GetDocument()->Vectors().EditLines(DocEditCount::NotCounted, OnLayers::Hidden)),
       m_points(view.GetDocument()->Vectors().EditPoints(DocEditCount::NotCounted)),
       m_hiddenPoints(view.GetDocument()->Vectors().EditPoints(DocEditCount::NotCounted, OnLayers::Hidden)),
-      m_notes(view.GetDocument()->Vectors().EditNotes(DocEditCount::ChangeNotCounted)),
-      m_hiddenNotes(view.GetDocument()->Vectors().EditNotes(DocEditCount::ChangeNotCounted, OnLayers::Hidden))
+      m_notes(view.GetDocument()->Vectors().EditNotes(DocEditCount::NotCounted)),
+      m_hiddenNotes(view.GetDocument()->Vectors().EditNotes(DocEditCount::NotCounted, OnLayers::Hidden))
 {
     CZelDoc *doc = view.GetDocument();
     LayerDocument &d = m_document;
@@ -200,16 +198,6 @@ CLayerDialogEdits::CLayerDialogEdits(CZelView &view)
     };
     d.updateLayerBox = [doc] { doc->UpdateLayerBox(); };
     d.noteChange = [doc] { doc->NoteChange(); };
-}
-
-void CLayerDialogEdits::EndedWith(bool tableChanged, bool notesChanged)
-{
-    if (!tableChanged)
-        m_layers.LeftUnchanged();
-    if (!notesChanged) {
-        m_notes.LeftUnchanged();
-        m_hiddenNotes.LeftUnchanged();
-    }
 }
 
 CAttrDialogHandle *OpenAttributeDialog(CZelView &view, BOOL lines, CAttrDialogClient *client)

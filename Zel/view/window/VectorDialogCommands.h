@@ -70,17 +70,12 @@ CAttrDialogHandle *OpenAttributeDialog(CZelView &view, BOOL lines, CAttrDialogCl
 // The layer dialogs' view of the document behind a view, with the
 // document's edit of every list it names held for as long as this lives
 // (while the dialog is open). The dialogs count what they delete through
-// the view's noteChange, so the edits themselves are not counted. The lines
-// and points mark their own changes; the edits of the layer table and of
-// the notes mark theirs as they end when the dialog says it changed them
-// (EndedWith).
+// the view's noteChange, so the edits themselves are not counted.
 class CLayerDialogEdits {
 public:
     // The view must have a document.
     explicit CLayerDialogEdits(CZelView &view);
     const LayerDocument &Document() const { return m_document; }
-    // What the dialog changed: the edits of what it left alone mark nothing.
-    void EndedWith(bool tableChanged, bool notesChanged);
 
 private:
     CDocEdit<CLayerList> m_layers;

@@ -45,11 +45,6 @@ bool RunLineDialog(CZelView &view, CLineDlgModel &model, CDocEdit<CChainList> &l
         lines.CountChange();
         view.Invalidate();
     });
-    switch (model.LinesOutcome()) {
-    case CLineDlgModel::LinesLeft::Untouched: lines.LeftUnchanged(); break;
-    case CLineDlgModel::LinesLeft::Changed: break;
-    case CLineDlgModel::LinesLeft::GivenBack: lines.GivenBack(); break;
-    }
     return ok;
 }
 
@@ -95,7 +90,7 @@ using LinesDialogMaker = std::function<std::unique_ptr<CLineDlgModel>(CZelView &
 std::function<void(CZelView &)> AppliedToLines(LinesDialogMaker make, bool repaintAfter = false)
 {
     return [make, repaintAfter](CZelView &view) {
-        auto lines = view.GetDocument()->Vectors().EditLines(DocEditCount::ChangeNotCounted);
+        auto lines = view.GetDocument()->Vectors().EditLines(DocEditCount::NotCounted);
         const std::unique_ptr<CLineDlgModel> dlg = make(view, *lines);
         RunLineDialog(view, *dlg, lines);
         if (repaintAfter)
@@ -109,7 +104,7 @@ void RunSmoothLines(CZelView &view)
 {
     CZelDoc &doc = *view.GetDocument();
     const float threshold = doc.Settings().smoothTolerance;
-    auto lines = doc.Vectors().EditLines(DocEditCount::ChangeNotCounted);
+    auto lines = doc.Vectors().EditLines(DocEditCount::NotCounted);
     CZelView *v = &view;
     CNodesThreshDialog dlg(*lines, threshold, view.GetSelectionRect(),
                            [v](float value, const RECT &area) { v->SmoothLines(value, area); });
@@ -125,7 +120,7 @@ void RunSelectByWidth(CZelView &view)
     const BOOL widthsShown = view.Options().lineWidth;
     view.Options().lineWidth = TRUE;
     view.Invalidate();
-    auto lines = doc.Vectors().EditLines(DocEditCount::ChangeNotCounted);
+    auto lines = doc.Vectors().EditLines(DocEditCount::NotCounted);
     const auto layers = doc.Vectors().EditLayers(DocEditCount::NotCounted);
     CLineWidDlg dlg(*lines, *layers);
     RunLineDialog(view, dlg, lines);

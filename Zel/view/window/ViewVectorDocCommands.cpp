@@ -73,7 +73,7 @@ void CZelView::OnRemoveIntersectionMarkers()
 {
     if (!m_doc || Ui().AskYesNo("Delete all bubble intersection markers?") != Answer::Yes)
         return;
-    m_doc->Vectors().EditSymbols(DocEditCount::Change)->DeleteAll();
+    m_doc->Vectors().EditSymbols(DocEditCount::Counted)->DeleteAll();
     m_options.intersectionSymbols = FALSE;
     Invalidate();
 }

@@ -21,11 +21,12 @@ std::unique_ptr<CZelDoc> CreateFusionDocument(const CFusionDlgModel &dialog)
 {
     auto doc = std::make_unique<CZelDoc>();
     if (!doc->OnNewDocument() ||
-        !FuseColorPlanes(*doc->Raster().EditImage(DocEditCount::Counted), dialog.redPath.c_str(), dialog.greenPath.c_str(),
-                         dialog.bluePath.c_str())) {
+        !FuseColorPlanes(*doc->Raster().EditImage(DocEditCount::NotCounted), dialog.redPath.c_str(),
+                         dialog.greenPath.c_str(), dialog.bluePath.c_str())) {
         Ui().Message(kMosaicFailed, MsgIcon::Warning);
         return nullptr;
     }
+    doc->ImagePixelsChanged();
     doc->UpdateWorkspaceRect();
     return doc;
 }
@@ -36,7 +37,7 @@ std::unique_ptr<CZelDoc> CreateMosaicDocument(const CMosaicDlgModel &dialog)
     const int mode = dialog.Mode();
     const int built = doc->OnNewDocument()
                           ? BuildFileMosaic(dialog.files, dialog.columns, dialog.rows,
-                                            *doc->Raster().EditImage(DocEditCount::Counted), mode,
+                                            *doc->Raster().EditImage(DocEditCount::NotCounted), mode,
                                             dialog.leftOverlap / 100.0, dialog.topOverlap / 100.0)
                           : 0;
     if (built == kMosaicCancelled)
@@ -52,7 +53,8 @@ std::unique_ptr<CZelDoc> CreateMosaicDocument(const CMosaicDlgModel &dialog)
         doc->Georef().OpenGeoreferenceCompanion(dialog.files.front().c_str());
         doc->SetQuiet(quiet);
     }
-    // The edit that built it gave it its display palette and marked it.
+    // Its pixels are in no file yet.
+    doc->ImagePixelsChanged();
     doc->UpdateWorkspaceRect();
     return doc;
 }

@@ -49,10 +49,11 @@ inline DocParts PartsChangedBetween(const DocChangeMark &from, const DocChangeMa
 void CountDocChange(CZelDoc &doc);
 // The same for the parts that hold part (an edit's end).
 void CountDocChange(CZelDoc &doc, const void *part);
-// The end of an edit of one part. A counted edit of the image left other
-// pixels: the image is marked modified, an RGB image's display palette is
-// built again from them when the image is next read, and the change is
-// counted (DocImageCommands.cpp).
+// The end of an edit of one part. An edit of the image may have left other
+// pixels: an RGB image's display palette is built again from them when the
+// image is next read, and the change is counted (DocImageCommands.cpp).
+// Pixels that exist in no file yet (a scan, fused planes, a mosaic) are
+// told to the document by CZelDoc::ImagePixelsChanged.
 template <class Part> void CountDocChange(CZelDoc &doc, Part &part)
 {
     CountDocChange(doc, static_cast<const void *>(&part));

@@ -29,10 +29,7 @@ void CZelDoc::ImagePixelsChanged()
 
 void CountDocChange(CZelDoc &doc, CRasterImage &)
 {
-    // The pixels changed (a scan, planes fused, a mosaic built into the
-    // record): the image is another than its file holds.
     doc.Raster().DisplayPaletteOutOfDate();
-    doc.SetImageModified(TRUE);
     doc.NoteChange(kDocImage);
 }
 

@@ -219,9 +219,14 @@ CNoteList::~CNoteList() = default;
 LogFontRecord &CNoteList::EnsureFont()
 {
     if (!m_font) {
+        // The default the view draws with changes nothing the person did:
+        // notes as saved stay so.
+        const bool saved = !HasUnsavedChanges();
         m_font = std::make_unique<LogFontRecord>();
         m_font->SetFaceName("Arial");
         m_font->weight = 400;
+        if (saved)
+            NoteSaved();
     }
     return *m_font;
 }
@@ -438,9 +443,11 @@ BOOL CNoteList::Draw(DrawContext &dc, const ImageToClientRectFn &toClient, const
         if (n->m_text.empty())
             continue;
         if (m_font) {
-            m_font->escapement = n->m_angle * 10;
-            m_font->orientation = n->m_angle * 10;
-            dc.SetFont(m_font->ToFontSpec());
+            // Turned for this note only: drawing changes nothing stored.
+            LogFontRecord turned = *m_font;
+            turned.escapement = n->m_angle * 10;
+            turned.orientation = n->m_angle * 10;
+            dc.SetFont(turned.ToFontSpec());
         }
         const POINT p = GetRotatedTopLeft(r, n->m_angle);
         dc.Text(p.x, p.y, n->m_text);

@@ -57,15 +57,13 @@ TEST(DocEdit, TheKindDecidesTheCountAndTheDataDecideModified)
     }
 }
 
-TEST(DocEdit, ACountedEditOfTheImageMarksTheImage)
+TEST(DocEdit, NewPixelsMarkTheImageAndAnEditAloneDoesNot)
 {
     CZelDoc doc;
     {
-        const auto image = doc.Raster().EditImage(DocEditCount::NotCounted);
-    }
-    EXPECT_FALSE(doc.IsImageModified()) << "a step of an operation marks nothing";
-    {
         const auto image = doc.Raster().EditImage();
     }
-    EXPECT_TRUE(doc.IsImageModified()) << "new pixels: a scan, fused planes, a mosaic";
+    EXPECT_FALSE(doc.IsImageModified()) << "an edit says nothing of its own";
+    doc.ImagePixelsChanged(); // a scan, fused planes, a mosaic: pixels no file holds
+    EXPECT_TRUE(doc.IsImageModified());
 }

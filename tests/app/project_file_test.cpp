@@ -937,11 +937,11 @@ TEST(ProjectFile, AskSaveProject)
     CZelDoc doc;
     EXPECT_TRUE(doc.Project().AskSaveProject()); // nothing changed: nothing asked
     EXPECT_TRUE(rec.events.empty());
-    doc.Vectors().EditLines({}, OnLayers::Hidden)->MarkModified(); // the hidden lists are not looked at
+    doc.Vectors().EditLines({}, OnLayers::Hidden)->NewChain(); // the hidden lists are not looked at
     EXPECT_TRUE(doc.Project().AskSaveProject());
     EXPECT_TRUE(rec.events.empty());
 
-    doc.Vectors().EditNotes()->MarkModified();
+    doc.Vectors().EditNotes()->AddNote(RECT{1, 1, 9, 9}, "n");
     rec.answers = {Answer::No};
     EXPECT_TRUE(doc.Project().AskSaveProject());
     EXPECT_EQ(rec.events.back().text, "Save modified data?");
@@ -960,7 +960,7 @@ TEST(ProjectFile, AskSaveProject)
     EXPECT_FALSE(doc.Project().IsProjectModified());
 
     // Yes with a project path saves there.
-    doc.Vectors().EditLayers()->MarkModified();
+    doc.Vectors().EditLayers()->AddNewLayer();
     rec.answers = {Answer::Yes};
     const size_t events = rec.events.size();
     EXPECT_TRUE(doc.Project().AskSaveProject());

@@ -292,7 +292,7 @@ TEST(ZelDoc, UnitNames)
 // GeoTIFF's georeference is copied into the document's world file, which
 // then counts as loaded (modified) like a world file read by hand, and so
 // closing asks whether to save the project.
-TEST(ZelDoc, ViewingAnImageAsksOnlyAboutAGeoTiffsGeoreference)
+TEST(ZelDoc, ViewingAnImageAsksNothing)
 {
     TempDir dir;
     RecordingUiServices ui;
@@ -314,9 +314,9 @@ TEST(ZelDoc, ViewingAnImageAsksOnlyAboutAGeoTiffsGeoreference)
     EXPECT_FALSE(doc.Vectors().Lines().IsModified() || doc.Vectors().Points().IsModified() ||
                  doc.Georef().ControlPoints().IsModified() || doc.Vectors().Layers().IsModified() ||
                  doc.Vectors().Notes().IsModified());
-    ui.answers.push_back(Answer::No);
+    // The georeference is the GeoTIFF's own: nothing to save.
     EXPECT_TRUE(doc.SaveModified());
-    EXPECT_TRUE(ui.Saw("Save modified data?"));
+    EXPECT_FALSE(ui.Saw("Save modified data?"));
 }
 
 TEST(ZelDoc, AnEditScopeCountsOneChangeWhenItEnds)

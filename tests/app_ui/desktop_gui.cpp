@@ -650,7 +650,7 @@ TEST_F(DesktopTest, TheSaveQuestionNamesTheDocument)
     UiServices *previous = SetUi(&qt);
     QStringList captions;
     for (CImageFrame *w : {first, second}) {
-        w->ZelDoc()->Vectors().EditLines(DocEditCount::NotCounted)->MarkModified();
+        w->ZelDoc()->Vectors().EditLines(DocEditCount::NotCounted)->NewChain()->AddPoint(1, 1);
         bool seen = false;
         WhenModal<QMessageBox>(
             [&captions](QMessageBox *box) {
@@ -675,7 +675,7 @@ TEST_F(DesktopTest, TheFirstAutosaveComesSoonAfterAChange)
     frame->SetFirstAutosaveCheck(20);
     Pump(60);
     EXPECT_TRUE(window->AutosavePath().empty()) << "unchanged: no copy";
-    window->ZelDoc()->Vectors().EditLines(DocEditCount::NotCounted)->MarkModified();
+    window->ZelDoc()->Vectors().EditLines(DocEditCount::NotCounted)->NewChain()->AddPoint(1, 1);
     Pump(80);
     ASSERT_FALSE(window->AutosavePath().empty());
     EXPECT_TRUE(QFile::exists(QString::fromStdString(window->AutosavePath())));

@@ -179,7 +179,7 @@ TEST_F(OcrFontsTest, FontsForPointIdsAndTextNotes)
     doc->Vectors().EditNotes()->SetModified(FALSE);
     MenuItem(ID_VIEW_FONT_NOTES)->trigger();
     EXPECT_EQ(doc->Vectors().Notes().m_color, serif.colour);
-    EXPECT_TRUE(doc->Vectors().Notes().IsModified());
+    EXPECT_TRUE(doc->Vectors().Notes().HasUnsavedChanges());
     auto notes = TextsOf(*view, CZelView::Overlay::Notes);
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].text, "Mill Road");

@@ -104,7 +104,7 @@ TEST(PolygonCommands, BuildOnANewLayerAndLabelByPoints)
     ASSERT_EQ(doc.Vectors().Layers().GetCount(), 2);
     EXPECT_EQ(doc.Vectors().Layers().GetAt(1).m_name, "Polygon1");
     EXPECT_GT(doc.GetChangeMark().all, changes);
-    EXPECT_TRUE(doc.Vectors().Lines().IsModified());
+    EXPECT_TRUE(doc.Vectors().Lines().HasUnsavedChanges());
     EXPECT_EQ(doc.Vectors().Lines().PolygonsBuilt(), 1);
     CZelDoc::Hooks().updateLayerBox = savedHook;
 

@@ -26,12 +26,13 @@ void ScanImage(QWidget *frame)
         return;
     {
         // A scan exists nowhere else: closing its window asks about saving it.
-        CDocEdit<CRasterImage> image = doc->Raster().EditImage(DocEditCount::Counted);
+        CDocEdit<CRasterImage> image = doc->Raster().EditImage(DocEditCount::NotCounted);
         CTwain twain(&*image);
         twain.SetParentWindow(frame);
         if (!twain.Acquire(frame))
             return; // no window for a scan that did not come
     }
+    doc->ImagePixelsChanged();
     doc->UpdateWorkspaceRect();
     if (CZelApp *app = GetZelApp())
         app->AddDocumentWindow(std::move(doc), "NewImage");

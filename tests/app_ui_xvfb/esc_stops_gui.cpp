@@ -9,13 +9,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <QGuiApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QThread>
 #include <QTimer>
 
 #include "MapGenerator.h"
@@ -74,9 +77,11 @@ protected:
         return frame->ActiveDocument();
     }
 
-    // Esc pressed on the main window after delayMs of the command's run;
-    // the time from the press to the command's return, in seconds.
-    double EscAfter(int delayMs, const std::function<void()> &command)
+    // Esc pressed on the main window after delayMs of the command's run,
+    // or, when atRows, as a bar over an image's rows begins (so that a fast machine cannot
+    // finish before it); the time from the press to the command's return,
+    // in seconds.
+    double EscAfter(int delayMs, const std::function<void()> &command, bool atRows = false)
     {
         // The event loop waits for the person a moment first, as between
         // two commands, which forgets an Esc pressed in the last one.
@@ -84,19 +89,43 @@ protected:
         QTimer::singleShot(50, &idle, &QEventLoop::quit);
         idle.exec();
         Clock::time_point pressed{};
-        QTimer::singleShot(delayMs, frame, [&] {
+        const auto pressEsc = [this, &pressed] {
             pressed = Clock::now();
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QCoreApplication::sendEvent(frame, &press);
-        });
+        };
+        if (atRows)
+            m_services.onRows = [this, pressEsc] {
+                if (QThread::currentThread() == frame->thread())
+                    pressEsc();
+                else
+                    QMetaObject::invokeMethod(frame, pressEsc, Qt::QueuedConnection);
+            };
+        else
+            QTimer::singleShot(delayMs, frame, pressEsc);
         command();
+        m_services.onRows = nullptr;
         const Clock::time_point back = Clock::now();
         EXPECT_NE(pressed, Clock::time_point{}) << "the command ended before Esc";
         return SecondsBetween(pressed, back);
     }
 
+    // The desktop's progress, which tells the test once when a bar over
+    // many rows begins (the thinning's, not a short step's before it).
+    struct WatchedServices : PassThroughUiServices {
+        using PassThroughUiServices::PassThroughUiServices;
+        void ProgressBegin(int lower, int upper) override
+        {
+            PassThroughUiServices::ProgressBegin(lower, upper);
+            if (upper - lower >= 10000)
+                if (auto begun = std::exchange(onRows, nullptr))
+                    begun();
+        }
+        std::function<void()> onRows;
+    };
+
     QtUiServices m_progress;
-    PassThroughUiServices m_services{ui, m_progress};
+    WatchedServices m_services{ui, m_progress};
     CMainFrame *frame = nullptr;
 };
 
@@ -113,7 +142,8 @@ TEST_F(EscStopsTest, EscDuringThinningOrARoutineAsideGivesControlBackWithinASeco
         d->CenterLine()->setChecked(true);
         d->StartButton()->click();
     });
-    const double vectorize = EscAfter(300, [&] { Refreshed(frame, ID_VECTOR_AUTOVECTORIZE)->trigger(); });
+    const double vectorize = EscAfter(
+        0, [&] { Refreshed(frame, ID_VECTOR_AUTOVECTORIZE)->trigger(); }, true);
     std::printf("Auto Vectorize: back %.3f s after Esc\n", vectorize);
     EXPECT_LT(vectorize, 1.0);
     EXPECT_EQ(doc->Vectors().Lines().GetCount(), 0) << "a stopped run adds no lines";

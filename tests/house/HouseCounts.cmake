@@ -66,7 +66,7 @@
 # Pixkit's exported functions are held by pixkit_exports (exactly the
 # published names), so they are not counted here.
 set(limits
-  document_public_surface 203
+  document_public_surface 173
   document_friends 0
   part_reaches 0
   flag_calls 0
@@ -75,7 +75,7 @@ set(limits
   list_public_members 8
   thread_files 0
   marking_decisions 0
-  region_code_lines 4157
+  region_code_lines 3799
   long_functions 0
 )
 

@@ -230,14 +230,22 @@ private:
 // Once the threads are gone (the process is ending), work runs on the calling thread.
 std::atomic<bool> g_threadsGone{false};
 
+// The threads of work aside. Never freed: a thread left at work at the end
+// of the process may still come back to them. Held by a pointer of its own,
+// so that a first use that runs out of memory part way leaves nothing
+// unreachable behind.
+CAsideThreads &AsideThreads()
+{
+    static CAsideThreads *const aside = new CAsideThreads;
+    return *aside;
+}
+
 // Every kept thread: made on first use, joined when the process ends (the
 // work aside first, which may still share its work out).
 struct CKeptThreads {
     static constexpr int kPools = 4;
     CWorkerPool pools[kPools];
-    // Never freed: a thread left at work at the end of the process may still
-    // come back to it.
-    CAsideThreads &aside = *new CAsideThreads;
+    CAsideThreads &aside = AsideThreads();
 
     ~CKeptThreads()
     {

@@ -445,13 +445,10 @@ TEST(RegionExportInterop, APolygonLayersRegionsAreTheFacesOfItsLines)
                  FillBox(image, 20, 20 + 50 * j, 272, 22 + 50 * j);
          }, "", 2},
     };
-    const std::string fax = SharedDataFile("spandsp/test-data/itu/fax/itu2.pbm");
-    if (!fax.empty() && testcmd::HaveProgram("convert")) {
-        int status = -1;
-        testcmd::RunCapture("convert '" + fax + "' -compress Group4 '" + dir.File("itu2.tif") + "' 2>&1", &status);
-        ASSERT_EQ(status, 0);
+    const auto made = testcmd::SheetAsGroup4(SharedDataFile("spandsp/test-data/itu/fax/itu2.pbm"), dir.File("itu2.tif"));
+    ASSERT_NE(made, testcmd::Made::Failed);
+    if (made == testcmd::Made::Done)
         cases.push_back({"itu2", 52, {}, dir.File("itu2.tif")});
-    }
     if (const std::string sheet = SharedDataFile("libtiff/test/images/testfax4.tiff"); !sheet.empty()) {
         std::filesystem::copy_file(sheet, dir.File("testfax4.tif"));
         cases.push_back({"testfax4", -1, {}, dir.File("testfax4.tif")});

@@ -54,6 +54,19 @@ inline std::string RunCapture(const std::string &command, int *status = nullptr)
     return out;
 }
 
+// A bi-level sheet of ../shared/data (e.g. an ITU fax page) written as a
+// group 4 TIFF at path by ImageMagick: Absent when the data or the program
+// is missing (the caller skips), Failed when the conversion failed.
+enum class Made { Done, Absent, Failed };
+inline Made SheetAsGroup4(const std::string &sheet, const std::string &path)
+{
+    if (sheet.empty() || !HaveProgram("convert"))
+        return Made::Absent;
+    int status = -1;
+    RunCapture("convert '" + sheet + "' -compress Group4 '" + path + "' 2>&1", &status);
+    return status == 0 ? Made::Done : Made::Failed;
+}
+
 // The "Feature Count" that ogrinfo reports for the file's first layer; -1
 // when it reports none (ogrinfo missing, or the file unreadable to it).
 inline long OgrFeatureCount(const std::string &path, std::string *output = nullptr)

@@ -12,16 +12,12 @@
 
 TEST(ViewCleanUpCommands, LeaveNoRepeatedVerticesOnAFaxPage)
 {
-    const std::string fax = SharedDataFile("spandsp/test-data/itu/fax/itu2.pbm");
-    if (fax.empty())
-        GTEST_SKIP() << "../shared/data is absent";
-    if (!testcmd::HaveProgram("convert"))
-        GTEST_SKIP() << "ImageMagick is not installed";
     TempDir dir;
     const std::string image = dir.File("itu2.tif");
-    int status = -1;
-    testcmd::RunCapture("convert '" + fax + "' -compress Group4 '" + image + "' 2>&1", &status);
-    ASSERT_EQ(status, 0);
+    const auto made = testcmd::SheetAsGroup4(SharedDataFile("spandsp/test-data/itu/fax/itu2.pbm"), image);
+    if (made == testcmd::Made::Absent)
+        GTEST_SKIP() << "../shared/data or ImageMagick is absent";
+    ASSERT_EQ(made, testcmd::Made::Done);
     CZelDoc doc;
     doc.SetQuiet(TRUE);
     ASSERT_TRUE(doc.OnOpenDocument(image.c_str()));

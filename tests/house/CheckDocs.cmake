@@ -30,7 +30,9 @@ foreach(note ${notes})
   set(checked 0)
   foreach(span IN LISTS spans)
     string(REGEX REPLACE "^`|/?`$" "" path "${span}")
-    if(NOT path MATCHES "^[A-Za-z0-9_.*-]+(/[A-Za-z0-9_.*-]+)+/?$" OR path MATCHES "Xxx|Foo|/\\.")
+    # A path that leaves the tree (../shared, the sample data beside a
+    # checkout) is not the tree's: a clone elsewhere need not have it.
+    if(NOT path MATCHES "^[A-Za-z0-9_.*-]+(/[A-Za-z0-9_.*-]+)+/?$" OR path MATCHES "Xxx|Foo|/\\." OR path MATCHES "^\\.\\./")
       continue()
     endif()
     math(EXPR checked "${checked} + 1")

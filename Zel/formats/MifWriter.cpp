@@ -351,7 +351,7 @@ RegionsEnd WriteMifLines(const CChainList &list, TextFileWriter &file, TextFileW
 {
     CPolyChainList polygons;
     if (settings.regions)
-        WhileRegionEngineOpens([&] { GroupRegionPolygons(list, polygons); });
+        WhileRegionEngineOpens(list, [&] { GroupRegionPolygons(list, polygons); });
     *outlinesLeftOut = static_cast<size_t>(polygons.OutlinesLeftOut());
     // Each object in the list's order: a line, or a region written where
     // the line it stands for stands (a closed line may stand for several
@@ -480,7 +480,7 @@ public:
             settings.lines = settings.points = settings.notes = settings.createMid = TRUE;
 
         CVectorWriteResult result;
-        if (settings.lines && settings.regions && !RegionEngineReady()) {
+        if (settings.lines && settings.regions && source.lines && !RegionEngineReady(*source.lines)) {
             Ui().Message(NoRegionEngineMessage(), MsgIcon::Error);
             result.status = WriteStatus::Refused;
             return result;

@@ -67,20 +67,23 @@ constexpr auto kAskEvery = std::chrono::milliseconds(20);
 
 } // namespace
 
-void WhileRegionEngineOpens(const std::function<void()> &work)
+void WhileRegionEngineOpens(const CChainList &lines, const std::function<void()> &work)
 {
-    RunAside([] { Geos(); }, work);
+    if (lines.PolygonsBuilt())
+        RunAside([] { Geos(); }, work);
+    else
+        work();
 }
 
-bool RegionEngineReady()
+bool RegionEngineReady(const CChainList &lines)
 {
-    return Geos().GEOS_init_r != nullptr;
+    return !lines.PolygonsBuilt() || Geos().GEOS_init_r != nullptr;
 }
 
 std::string NoRegionEngineMessage()
 {
     return std::string("The regions were not exported: the geometry library GEOS (") + GeosFileName() +
-           ") cannot be opened, and without it the polygons cannot be checked and mended for GIS programs. "
+           ") cannot be opened, and without it the faces of the polygon layer cannot be found. "
            "Install GEOS's C library and export again.";
 }
 
@@ -178,7 +181,6 @@ RegionsEnd EachValidRegion(size_t count, const std::function<RegionRingsFrom(siz
     std::atomic<bool> stop{false};
     CRegionRingOptions options = given;
     options.stop = &stop;
-    const CGeosStopScope engineStops(stop);
     size_t asked = 0;
     const auto stopAsked = [&] {
         if (!stop && Ui().ProgressCancelled())

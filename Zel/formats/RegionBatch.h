@@ -13,15 +13,18 @@
 #include <vector>
 
 #include "formats/RegionRings.h"
+#include "vector/ChainList.h"
 
-// Runs work while the geometry engine is opened aside, so that the first
-// region does not wait for the library to load.
-void WhileRegionEngineOpens(const std::function<void()> &work);
+// Runs work while GEOS is opened aside for the faces of the lines' polygon
+// layer, when they hold one, so that the faces do not wait for the library
+// to load.
+void WhileRegionEngineOpens(const CChainList &lines, const std::function<void()> &work);
 
-// Whether the geometry engine can be opened; without it no region is
-// exported, for its polygons could be neither checked nor mended.
-bool RegionEngineReady();
-// Why a region export wrote nothing without the engine.
+// Whether the regions of the lines can be made: the faces of a polygon
+// layer are found by GEOS (polygonize), opened at run time; other regions
+// need no library opened.
+bool RegionEngineReady(const CChainList &lines);
+// Why a region export wrote nothing without GEOS.
 std::string NoRegionEngineMessage();
 
 // What a region export left out, for the log: open lines (no polygon) and

@@ -31,8 +31,8 @@ struct CRegionRingOptions {
     // precision the file's text holds, and the polygon stays valid there;
     // below 0 they keep the engine's doubles.
     int decimals = -1;
-    // The threads a polygon of many rings is repaired on (0: every usable
-    // core); the result is the same on any number.
+    // The threads the regions of an export are made valid on (0: every
+    // usable core); the result is the same on any number.
     int threads = 0;
     // Set when the person or the run's time budget stops the export: the
     // repair ends soon after, with no parts.

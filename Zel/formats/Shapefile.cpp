@@ -853,7 +853,7 @@ bool CAVFile::WritePolygons(Records &out)
     const int32_t type = m_shapeType;
     const bool withZ = type == kShapePolygonZ;
     m_polygons = std::make_unique<CPolyChainList>();
-    WhileRegionEngineOpens([this] { GroupRegionPolygons(*m_lines, *m_polygons); });
+    WhileRegionEngineOpens(*m_lines, [this] { GroupRegionPolygons(*m_lines, *m_polygons); });
     // The polygons in the order of the lines they stand for, so that a
     // layer read from a file goes out in the file's order.
     std::vector<const CPolyChain *> polygons;

@@ -84,7 +84,7 @@ public:
             result.note = FormatC("The document has no lines: its %ld points are written as a point shapefile.",
                                   static_cast<long>(source.points->GetCount()));
         if (settings.lines && source.lines && !pointsInstead) {
-            if (settings.regions && !RegionEngineReady()) {
+            if (settings.regions && !RegionEngineReady(*source.lines)) {
                 Ui().Message(NoRegionEngineMessage(), MsgIcon::Error);
                 result.status = WriteStatus::Refused;
                 return result;

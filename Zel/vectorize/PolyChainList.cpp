@@ -12,16 +12,14 @@
 #include <numeric>
 
 #include "geometry/FlatIndex.h"
-#include "geometry/GeosLibrary.h"
+#include "geometry/PolygonEngine.h"
 #include "platform/Workers.h"
 
 namespace {
 
-// The area a closed line encloses by the even-odd rule, as the engine's
-// valid polygons: a line crossing itself splits into its lobes. area stays
-// null for a line of fewer than three vertices, which encloses nothing;
-// false when the engine fails.
-bool EvenOddArea(GEOSContextHandle_t h, const CChain &line, GeosGeom &area)
+// The line's vertices as a closed ring in doubles: empty for a line of
+// fewer than three vertices, which encloses nothing.
+std::vector<double> RingOf(const CChain &line)
 {
     std::vector<double> xy;
     xy.reserve(2 * line.Points().size() + 2);
@@ -30,41 +28,24 @@ bool EvenOddArea(GEOSContextHandle_t h, const CChain &line, GeosGeom &area)
     if (xy.size() >= 2 && (xy[0] != xy[xy.size() - 2] || xy[1] != xy.back()))
         xy.insert(xy.end(), {xy[0], xy[1]});
     if (xy.size() < 8)
-        return true;
-    const GeosGeom ring = GeosRingPolygon(h, xy);
-    const GeosLibrary &geos = Geos();
-    GEOSMakeValidParams *params = ring ? geos.GEOSMakeValidParams_create_r(h) : nullptr;
-    if (!params)
-        return false;
-    geos.GEOSMakeValidParams_setMethod_r(h, params, GEOS_MAKE_VALID_LINEWORK);
-    area = GeosGeom(geos.GEOSMakeValidWithParams_r(h, ring.get(), params));
-    geos.GEOSMakeValidParams_destroy_r(h, params);
-    return area != nullptr;
+        xy.clear();
+    return xy;
 }
 
-// Each ring of the engine's polygons as a closed line of the list.
-bool AddRings(GEOSContextHandle_t h, const GEOSGeometry *area, CChainList &list)
+// Each loop of the engine's polygons as a closed line of the list.
+bool AddRings(const CEnginePolygons &area, CChainList &list)
 {
-    const GeosLibrary &geos = Geos();
-    std::vector<GeosGeom> polygons;
-    GeosCollectPolygons(h, area, polygons);
-    for (const GeosGeom &polygon : polygons)
-        for (int k = -1; k < geos.GEOSGetNumInteriorRings_r(h, polygon.get()); k++) {
-            const std::vector<double> xy = GeosRingXy(
-                h, k < 0 ? geos.GEOSGetExteriorRing_r(h, polygon.get()) : geos.GEOSGetInteriorRingN_r(h, polygon.get(), k));
-            if (xy.empty())
-                return false;
-            std::vector<CPointf> points;
-            points.reserve(xy.size() / 2);
-            for (size_t i = 0; i + 1 < xy.size(); i += 2)
-                points.emplace_back(static_cast<float>(xy[i]), static_cast<float>(xy[i + 1]));
-            CChain *line = list.NewChain();
-            if (!line)
-                return false;
-            line->SetPoints(std::move(points));
-            line->RecalcRect();
-            line->Close();
-        }
+    for (size_t k = 0; k < area.Parts(); k++) {
+        std::vector<CPointf> points;
+        for (size_t i = static_cast<size_t>(area.starts[k]); i + 1 < area.End(k); i++)
+            points.emplace_back(static_cast<float>(area.xy[2 * i]), static_cast<float>(area.xy[2 * i + 1]));
+        CChain *line = list.NewChain();
+        if (!line)
+            return false;
+        line->SetPoints(std::move(points));
+        line->RecalcRect();
+        line->Close();
+    }
     return true;
 }
 
@@ -75,14 +56,18 @@ BOOL ClipToPolygon(const CChain &line, const CChain &polygon, CChainList &out)
     CChainList pieces;
     bool ok = true;
     try {
-        if (!line.IsEmpty() && !polygon.IsEmpty()) {
-            const GEOSContextHandle_t h = GeosContext();
-            GeosGeom inside, frame;
-            ok = h && EvenOddArea(h, line, inside) && EvenOddArea(h, polygon, frame);
-            if (ok && inside && frame) {
-                const GeosGeom clipped(Geos().GEOSIntersection_r(h, inside.get(), frame.get()));
-                ok = clipped && AddRings(h, clipped.get(), pieces);
-            }
+        // Each read by the even-odd rule, so a line crossing itself splits
+        // into its lobes.
+        const std::vector<double> inside = RingOf(line), frame = RingOf(polygon);
+        if (!inside.empty() && !frame.empty()) {
+            double largest = 0.0;
+            for (const std::vector<double> *ring : {&inside, &frame})
+                for (double v : *ring)
+                    largest = std::max(largest, std::fabs(v));
+            CEnginePolygons clipped;
+            ok = OverlayPolygons({{inside.data(), inside.size() / 2}}, {{frame.data(), frame.size() / 2}},
+                                 PolygonOp::Intersection, PolygonFill::EvenOdd, CPolygonGrid(-1, largest), clipped) &&
+                 AddRings(clipped, pieces);
         }
     } catch (const std::bad_alloc &) {
         ok = false;

@@ -18,9 +18,9 @@
 // Intersects the area the closed line encloses (even-odd: a line crossing
 // itself gives its lobes) with the polygon line's and appends the pieces,
 // outer rings and holes, to out: width 1, this line's ID, layer, colour and
-// pen style. The pieces are made by the geometry engine
-// (GEOS, opened the first time a line is clipped). FALSE when the engine
-// cannot be opened or fails, or memory ran out (the pieces made stay in out).
+// pen style. The pieces are made by the polygon engine
+// (geometry/PolygonEngine.h). FALSE when the engine fails or memory ran out
+// (the pieces made stay in out).
 BOOL ClipToPolygon(const CChain &line, const CChain &polygon, CChainList &out);
 // Replaces the list's lines by the pieces of its closed lines (tolerance 0)
 // clipped by the polygon line; open lines go. The modified flag ends 0.

@@ -36,12 +36,13 @@ public:
 
 } // namespace
 
-TEST(RegionExport, WithoutTheGeometryEngineNothingIsWrittenAndTheReasonGiven)
+TEST(RegionExport, WithoutGeosAPolygonLayerIsNotWrittenAndTheReasonGiven)
 {
     TempDir dir;
     CZelDoc doc;
     doc.SetQuiet(TRUE);
     MakeLayerDocument(doc);
+    doc.Vectors().EditLines()->SetPolygonsBuilt(1);
     RecordingUiServices rec;
     ScopedUi ui(rec);
     GeosMissing missing;
@@ -53,8 +54,15 @@ TEST(RegionExport, WithoutTheGeometryEngineNothingIsWrittenAndTheReasonGiven)
         EXPECT_NE(rec.Messages()[0].find("GEOS"), std::string::npos) << rec.Messages()[0];
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "no file written";
-    // Lines need no engine.
+    // Lines need no engine, nor do regions of closed lines that are no
+    // polygon layer's.
     EXPECT_TRUE(doc.ExportVector(dir.File("lines.shp").c_str(), kExportShape, CVectorExport::BatchLines(FALSE)));
+    CZelDoc outlines;
+    outlines.SetQuiet(TRUE);
+    AddLine(*outlines.Vectors().EditLines(), 0, 0.0f, {{10, 10}, {60, 10}, {60, 60}, {10, 60}, {10, 10}});
+    outlines.UpdateWorkspaceRect();
+    EXPECT_TRUE(outlines.ExportVector(dir.File("ring.shp").c_str(), kExportShape, CVectorExport::BatchLines(TRUE)));
+    EXPECT_TRUE(outlines.ExportVector(dir.File("ring.mif").c_str(), kExportMif, CVectorExport::BatchLines(TRUE)));
 }
 
 TEST(RegionExport, WhatIsLeftOutIsNamed)

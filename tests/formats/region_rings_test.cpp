@@ -264,9 +264,8 @@ TEST(RegionRings, LocalRepairGivesTheWholeOverlaysRegion)
 }
 
 // Holes a hair's breadth inside the outer ring, far from the holes cut out
-// of it, and holes clear of both: those near an edge are tested against the
-// cut, the clear ones placed without a test; every one ends where it lies,
-// as valid parts of the overlay's region, in doubles and on the text's grid.
+// of it, and holes clear of both: every one ends where it lies, as valid
+// parts of the region, in doubles and on the text's grid.
 TEST(RegionRings, HolesNearTheOuterRingOrTheCutAreTestedTheOthersPlaced)
 {
     const GEOSContextHandle_t h = GeosContext();
@@ -295,7 +294,11 @@ TEST(RegionRings, HolesNearTheOuterRingOrTheCutAreTestedTheOthersPlaced)
     for (const CRegionRingOptions &options : {CRegionRingOptions(), asText}) {
         SCOPED_TRACE(options.decimals);
         const CRegionRings valid = ValidRegionRings(rings, options);
-        EXPECT_GT(valid.starts.size(), rings.size() - 2) << "every hole but the one cut out stays a hole";
+        // In doubles every hole but the one cut out stays a hole. On the
+        // six-decimal grid the 20 holes 3e-7 inside the left edge, and the
+        // one 2e-7 beside the cut, lie on those edges in the file's numbers:
+        // they become notches of the outline.
+        EXPECT_EQ(valid.starts.size(), options.decimals < 0 ? rings.size() - 1 : rings.size() - 22);
         const GeosGeom parts = PartsGeometry(h, valid);
         ASSERT_TRUE(parts);
         EXPECT_EQ(Geos().GEOSisValid_r(h, parts.get()), 1);

@@ -31,7 +31,9 @@ CChain *AddSquare(CChainList &list, float l, float t, float side)
     return AddRing(list, {{l, t}, {l + side, t}, {l + side, t + side}, {l, t + side}});
 }
 
-TEST(PolygonOps, WithoutTheEngineNothingIsCutAndTheListStaysAsItWas)
+// Clipping needs no library opened at run time: without GEOS the square
+// across the frame's corner is still cut to the frame.
+TEST(PolygonOps, ClippingNeedsNoLibraryOpenedAtRunTime)
 {
     CChainList list;
     AddSquare(list, 10, 10, 20);
@@ -40,9 +42,9 @@ TEST(PolygonOps, WithoutTheEngineNothingIsCutAndTheListStaysAsItWas)
     PretendGeosMissing(true);
     const BOOL clipped = ClipToPolygon(list, *frame);
     PretendGeosMissing(false);
-    EXPECT_FALSE(clipped);
+    EXPECT_TRUE(clipped);
     ASSERT_EQ(list.GetCount(), 2);
-    EXPECT_DOUBLE_EQ(std::fabs(list.GetTail()->GetArea()), 400.0);
+    EXPECT_DOUBLE_EQ(std::fabs(list.GetTail()->GetArea()), 100.0);
 }
 
 TEST(PolygonOps, HolesOfTheClippedAreaComeOutAsRings)

@@ -380,10 +380,12 @@ RegionsEnd WriteMifLines(const CChainList &list, TextFileWriter &file, TextFileW
         // keeps its vertices and direction.
         std::vector<const CChain *> chains{list.PolygonsBuilt() ? region->m_outer : items[i].line};
         chains.insert(chains.end(), region->m_holes.begin(), region->m_holes.end());
+        if (region->m_inHole)
+            chains.push_back(region->m_inHole);
         for (const CChain *ring : chains)
             if (!MifRingXy(*ring, mapping, decimals, &out.emplace_back()))
                 return RegionRingsFrom::Failed;
-        return RegionRingsFrom::Region;
+        return region->m_inHole ? RegionRingsFrom::Island : RegionRingsFrom::Region;
     };
     const auto write = [&](size_t i, const CRegionRings *parts, const RegionTextPieces &text) {
         progress.At(static_cast<int>(i));

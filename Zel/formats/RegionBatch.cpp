@@ -32,6 +32,7 @@ struct Batch {
     std::vector<size_t> items;
     std::vector<char> isRegion;
     std::vector<Rings> rings;
+    std::vector<std::vector<double>> around; // the hole round an island, or empty
     std::vector<CRegionRings> valid;
     std::vector<RegionTextPieces> texts;
 };
@@ -53,7 +54,8 @@ void Solve(Batch &batch, const CRegionRingOptions &options,
         if (!batch.isRegion[b] || outOfMemory || (options.stop && *options.stop))
             return;
         try {
-            batch.valid[b] = ValidRegionRings(batch.rings[b], options);
+            batch.valid[b] =
+                ValidRegionRings(batch.rings[b], options, batch.around[b].empty() ? nullptr : &batch.around[b]);
             if (format && !batch.valid[b].stopped)
                 batch.texts[b] = format(batch.valid[b]);
         } catch (const std::bad_alloc &) {
@@ -196,9 +198,15 @@ RegionsEnd EachValidRegion(size_t count, const std::function<RegionRingsFrom(siz
             if (++asked % 256 == 0 && stopAsked())
                 return true;
             Rings these;
-            const RegionRingsFrom from = rings(next, these);
+            RegionRingsFrom from = rings(next, these);
             if (from == RegionRingsFrom::Failed)
                 return false;
+            std::vector<double> &around = batch.around.emplace_back();
+            if (from == RegionRingsFrom::Island && these.size() > 1) {
+                around = std::move(these.back());
+                these.pop_back();
+                from = RegionRingsFrom::Region;
+            }
             if (from == RegionRingsFrom::Region && !RegionCrossingsWithin(these)) {
                 Ui().Message(RegionTooTangledMessage(), MsgIcon::Warning);
                 stop = true;

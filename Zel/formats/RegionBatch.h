@@ -31,7 +31,9 @@ std::string NoRegionEngineMessage();
 // the outer rings of polygon layers filled by their faces; "" for nothing.
 std::string RegionsLeftOut(size_t openLines, size_t outlines);
 
-enum class RegionRingsFrom { Region, NoRegion, Failed };
+// Island: a region whose last ring given is not its own but the hole of
+// the region round it, which it is kept inside (ValidRegionRings' around).
+enum class RegionRingsFrom { Region, Island, NoRegion, Failed };
 
 // A region's text, made on several threads for a large one: its pieces are
 // written one after the other, never joined into one copy first.

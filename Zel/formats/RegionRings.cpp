@@ -261,9 +261,35 @@ std::vector<int> HoleGroups(const std::vector<std::vector<double>> &rings, bool 
     return group;
 }
 
+// Whether an edge of the rings meets an edge of the ring (only the ring's
+// edges within the rings' box are looked at).
+bool MeetsRing(const std::vector<std::vector<double>> &rings, const std::vector<double> &ring)
+{
+    double x0 = rings[0][0], y0 = rings[0][1], x1 = x0, y1 = y0;
+    for (const std::vector<double> &r : rings)
+        for (size_t i = 0; i + 1 < r.size(); i += 2) {
+            x0 = std::min(x0, r[i]);
+            x1 = std::max(x1, r[i]);
+            y0 = std::min(y0, r[i + 1]);
+            y1 = std::max(y1, r[i + 1]);
+        }
+    for (size_t k = 0; k + 3 < ring.size(); k += 2) {
+        const double *e = &ring[k];
+        if (std::max(e[0], e[2]) < x0 || std::min(e[0], e[2]) > x1 || std::max(e[1], e[3]) < y0 ||
+            std::min(e[1], e[3]) > y1)
+            continue;
+        for (const std::vector<double> &r : rings)
+            for (size_t i = 0; i + 3 < r.size(); i += 2)
+                if (SegmentContact(e[0], e[1], e[2], e[3], r[i], r[i + 1], r[i + 2], r[i + 3]))
+                    return true;
+    }
+    return false;
+}
+
 } // namespace
 
-CRegionRings ValidRegionRings(const std::vector<std::vector<double>> &rings, const CRegionRingOptions &options)
+CRegionRings ValidRegionRings(const std::vector<std::vector<double>> &rings, const CRegionRingOptions &options,
+                              const std::vector<double> *around)
 {
     CRegionRings out;
     std::vector<std::vector<double>> clean;
@@ -289,13 +315,19 @@ CRegionRings ValidRegionRings(const std::vector<std::vector<double>> &rings, con
             AddRing(out, clean[r].data(), clean[r].size() / 2, r == 0, options.orient ? -1 : 0);
         return out;
     };
+    // An island whose rings meet the hole round it is cut to the hole.
+    std::vector<double> hole = around ? CleanRing(*around) : std::vector<double>();
+    const bool cut = !hole.empty() && MeetsRing(clean, hole);
+    for (double v : hole)
+        largest = cut ? std::max(largest, std::fabs(v)) : largest;
+
     // A single simple ring is its own polygon.
-    if (clean.size() == 1 && IsSimpleRing(clean[0].data(), clean[0].size() / 2))
+    if (!cut && clean.size() == 1 && IsSimpleRing(clean[0].data(), clean[0].size() / 2))
         return asTheyCame();
 
     bool valid = false;
     const std::vector<int> groups = HoleGroups(clean, valid);
-    if (valid)
+    if (valid && !cut)
         return asTheyCame();
 
     // The outer ring less the holes by the engine, each group of holes that
@@ -312,7 +344,8 @@ CRegionRings ValidRegionRings(const std::vector<std::vector<double>> &rings, con
     CEnginePolygons made;
     // When the engine fails, the rings as they came: a polygon a strict
     // reader may question is better than one lost.
-    if (!RegionLessHoles({clean[0].data(), clean[0].size() / 2}, holes, group, grid, threads, made))
+    if (!RegionLessHoles({clean[0].data(), clean[0].size() / 2}, holes, group, grid, threads, made) ||
+        (cut && !CutToRing(made, {hole.data(), hole.size() / 2}, grid)))
         return asTheyCame();
     Put(made, options.orient, out);
     return out;

@@ -43,6 +43,12 @@ struct CRegionRingOptions {
 // holes are the others, each x, y pairs of a closed ring in map coordinates
 // (closing vertex repeated or not). Empty when the outer ring encloses
 // nothing.
-CRegionRings ValidRegionRings(const std::vector<std::vector<double>> &rings, const CRegionRingOptions &options = {});
+// around: for a polygon that lies in a hole of another (an island), that
+// hole. Where the island's rings meet it (a hole crossing itself is
+// repaired to lobes whose edges run where the island may reach), the
+// island is cut to the hole's inside, so that it never lies over the
+// polygon round it.
+CRegionRings ValidRegionRings(const std::vector<std::vector<double>> &rings, const CRegionRingOptions &options = {},
+                              const std::vector<double> *around = nullptr);
 
 #endif

@@ -872,6 +872,8 @@ bool CAVFile::WritePolygons(Records &out)
         // them), made valid.
         std::vector<const CChain *> chains{polygon->m_outer};
         chains.insert(chains.end(), polygon->m_holes.begin(), polygon->m_holes.end());
+        if (polygon->m_inHole)
+            chains.push_back(polygon->m_inHole);
         for (const CChain *part : chains) {
             if (!MapRing(part->Points(), &ring))
                 return RegionRingsFrom::Failed;
@@ -879,7 +881,7 @@ bool CAVFile::WritePolygons(Records &out)
                 box.insert(box.end(), ring.box, ring.box + 4);
             out.push_back(ring.xy);
         }
-        return RegionRingsFrom::Region;
+        return polygon->m_inHole ? RegionRingsFrom::Island : RegionRingsFrom::Region;
     };
     size_t boxes = 0;
     bool refused = false;

@@ -688,3 +688,34 @@ bool RegionLessHoles(const CEngineRing &outer, const std::vector<CEngineRing> &h
         return false;
     }
 }
+
+bool CutToRing(CEnginePolygons &region, const CEngineRing &within, const CPolygonGrid &text)
+{
+    const CPolygonGrid grid = text.Fine();
+    try {
+        Paths subject;
+        for (size_t k = 0; k < region.Parts(); k++) {
+            Path loop;
+            for (size_t i = static_cast<size_t>(region.starts[k]); i + 1 < region.End(k); i++)
+                loop.emplace_back(grid.ToGrid(region.xy[2 * i]), grid.ToGrid(region.xy[2 * i + 1]));
+            subject.push_back(std::move(loop));
+        }
+        const Path clip = GridPath(within, grid);
+        ClipperLib::Clipper engine;
+        engine.PreserveCollinear(true);
+        Paths loops;
+        // The region's loops run round it (outer loops counter-clockwise,
+        // holes the other way): it is where they wind round a point.
+        if (engine.AddPaths(subject, ClipperLib::ptSubject, true) && engine.AddPath(clip, ClipperLib::ptClip, true) &&
+            !engine.Execute(ClipperLib::ctIntersection, loops, ClipperLib::pftNonZero, ClipperLib::pftNonZero))
+            return false;
+        region = CEnginePolygons();
+        AddPolygons(SimpleLoops(loops), grid, region);
+        if (text.Text())
+            PutOnTextGrid(region, text);
+        return true;
+    } catch (const std::bad_alloc &) {
+    } catch (const ClipperLib::clipperException &) {
+    }
+    return false;
+}

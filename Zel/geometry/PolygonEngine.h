@@ -80,4 +80,8 @@ bool OverlayPolygons(const std::vector<CEngineRing> &subject, const std::vector<
 bool RegionLessHoles(const CEngineRing &outer, const std::vector<CEngineRing> &holes, const std::vector<int> &group,
                      const CPolygonGrid &grid, int threads, CEnginePolygons &out);
 
+// The region cut to the area the ring bounds by the non-zero rule: what of
+// it lies inside. False when the engine fails.
+bool CutToRing(CEnginePolygons &region, const CEngineRing &within, const CPolygonGrid &grid);
+
 #endif

@@ -705,6 +705,7 @@ BOOL CPolyChainList::BuildFromChains(const CChainList &source, const std::functi
         double area;
         int depth;
         CPolyChain *polygon; // the polygon of an outer ring
+        const CChain *hole = nullptr; // a hole's copy in its polygon
     };
     std::vector<Ring> rings;
     try {
@@ -782,6 +783,8 @@ BOOL CPolyChainList::BuildFromChains(const CChainList &source, const std::functi
                 if (!copy || !(rings[i].polygon = AddPolyChain(copy)))
                     return FALSE;
                 m_bySource[rings[i].line].push_back(rings[i].polygon);
+                if (parent != i && rings[parent].depth % 2 != 0)
+                    rings[i].polygon->m_inHole = rings[parent].hole;
             }
             // A hole of its parent's polygon; a neighbour also where its
             // parent's polygon is what the neighbours leave of it.
@@ -790,6 +793,7 @@ BOOL CPolyChainList::BuildFromChains(const CChainList &source, const std::functi
                 if (!copy)
                     return FALSE;
                 rings[parent].polygon->m_holes.Add(copy);
+                rings[i].hole = copy;
             }
         }
     } catch (const std::bad_alloc &) {

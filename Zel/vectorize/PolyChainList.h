@@ -64,6 +64,9 @@ public:
 
     CChain *m_outer;
     ChainView m_holes;
+    // For an island (a polygon in a hole of another of the same feature):
+    // that hole, as the polygon round it holds it.
+    const CChain *m_inHole = nullptr;
 };
 
 class CPolyChainList {

@@ -279,6 +279,57 @@ TEST(RegionExportInterop, AFlippedSheetInDegreesExportsValidPolygons)
     }
 }
 
+// A hole that crosses itself is repaired into its two lobes, meeting at
+// the point where its edges cross; an island drawn in the larger lobe runs
+// out across the other edge near that point. Written as it stands, the
+// island would lie over the polygon round the hole: it is cut to the lobes,
+// so that no two regions overlap (shapely's intersection of each pair).
+TEST(RegionExportInterop, AnIslandInAHoleThatCrossesItselfStaysInsideIt)
+{
+    const std::string python = testcmd::FindPythonWith("shapely.wkb, osgeo.ogr");
+    if (python.empty())
+        GTEST_SKIP() << "python3-shapely or python3-gdal is not installed";
+    TempDir dir;
+    const std::string stem = dir.File("island");
+    CZelDoc doc;
+    doc.SetQuiet(TRUE);
+    RECT ws{0, 0, 119, 99};
+    ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
+    CChainList &lines = *doc.Vectors().EditLines();
+    AddFrameRing(lines, {{10, 10}, {100, 10}, {100, 90}, {10, 90}});
+    AddFrameRing(lines, {{20, 20}, {80, 70}, {80, 20}, {20, 40}}); // lobes meeting at (37.14, 34.29)
+    AddFrameRing(lines, {{45, 28}, {75, 30}, {75, 55}, {60, 45}}); // (45, 28) lies outside both lobes
+    ExportRegionFiles(doc, stem);
+    {
+        std::ofstream py(dir.File("overlap.py"));
+        py << "import sys\n"
+              "from osgeo import ogr\n"
+              "from shapely import wkb\n"
+              "for path in sys.argv[1:]:\n"
+              "    source = ogr.Open(path)\n"
+              "    layer = source.GetLayer(0)\n"
+              "    gs = []\n"
+              "    for f in layer:\n"
+              "        gs.append(wkb.loads(bytes(f.GetGeometryRef().ExportToWkb())))\n"
+              "    overlap = sum(gs[i].intersection(gs[j]).area for i in range(len(gs)) for j in range(i + 1, len(gs)))\n"
+              "    print(path.split('/')[-1], 'polygons', len(gs), 'invalid', sum(not g.is_valid for g in gs),\n"
+              "          'area', round(sum(g.area for g in gs), 6), 'overlap', round(overlap, 9))\n";
+    }
+    const std::string verdict =
+        testcmd::RunCapture(python + " " + dir.File("overlap.py") + " " + stem + ".shp " + stem + ".mif 2>&1");
+    for (const char *file : {"island.shp", "island.mif"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(RegionField(verdict, file, "polygons"), 2) << verdict;
+        EXPECT_EQ(RegionField(verdict, file, "invalid"), 0) << verdict;
+        // The MIF's six decimals put the point where the island's edge
+        // leaves the hole a millionth of a pixel off the hole's edge.
+        EXPECT_LE(RegionField(verdict, file, "overlap"), file == std::string("island.shp") ? 0.0 : 1e-5) << verdict;
+        // The frame less the lobes, and the island's part inside them: no
+        // more than the frame.
+        EXPECT_LE(RegionField(verdict, file, "area"), 90.0 * 80.0 + 1e-6) << verdict;
+    }
+}
+
 // A polygon layer made from a scanned grid, as a map technician builds one:
 // centre lines, closed into polygons, exported as regions. Every cell is a
 // polygon of its own with the cell's area, written once; the outer ring the

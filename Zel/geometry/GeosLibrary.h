@@ -1,14 +1,13 @@
-// GEOS, the geometry engine, through its reentrant C interface: it mends the
-// region polygons the exact overlay cannot, finds a polygon layer's faces
-// and clips regions of interest to the image. Opened the first time one of
-// these is needed, so that a run which exports no regions and clips no region
-// of interest never maps it. Each thread works in a context of its own.
+// GEOS, the geometry library, through its reentrant C interface: it finds
+// the faces of a polygon layer's lines (polygonize), and the tests check
+// our polygons with it. Opened the first time a polygon layer's regions
+// are exported, so that any other run never maps it. Each thread works in
+// a context of its own.
 #ifndef ZEL_GEOMETRY_GEOSLIBRARY_H
 #define ZEL_GEOMETRY_GEOSLIBRARY_H
 
 #include <geos_c.h>
 
-#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -40,17 +39,6 @@ const char *GeosFileName();
 // missing is true.
 void PretendGeosMissing(bool missing);
 
-// While one lives, the engine's operations on every thread end early
-// (failing) once stop is set: a region export the person or the run's time
-// budget stops. One at a time.
-class CGeosStopScope {
-public:
-    explicit CGeosStopScope(const std::atomic<bool> &stop);
-    ~CGeosStopScope();
-    CGeosStopScope(const CGeosStopScope &) = delete;
-    CGeosStopScope &operator=(const CGeosStopScope &) = delete;
-};
-
 // The calling thread's context; null when the library cannot be opened.
 GEOSContextHandle_t GeosContext();
 
@@ -62,41 +50,10 @@ using GeosGeom = std::unique_ptr<GEOSGeometry, GeosGeomDeleter>;
 
 // The helpers below work in the calling thread's context h.
 
-// The polygon of a closed ring of x, y pairs; null when the engine cannot
-// make it.
-GeosGeom GeosRingPolygon(GEOSContextHandle_t h, const std::vector<double> &xy);
-
-// A polygon of copies of an outer ring and holes; null when the engine fails.
-GeosGeom GeosPolygonOfRings(GEOSContextHandle_t h, const GEOSGeometry *outer,
-                            const std::vector<const GEOSGeometry *> &holes = {});
-
-// The geometries geoms own, in their order.
-std::vector<const GEOSGeometry *> GeosViews(const std::vector<GeosGeom> &geoms);
-
 // The x, y pairs of a ring; empty when the engine fails.
 std::vector<double> GeosRingXy(GEOSContextHandle_t h, const GEOSGeometry *ring);
 
 // Copies of the polygons of geom, a polygon or a collection, appended to parts.
 void GeosCollectPolygons(GEOSContextHandle_t h, const GEOSGeometry *geom, std::vector<GeosGeom> &parts);
-
-// A collection (type) of copies of the geometries' polygons; null when the
-// engine fails.
-GeosGeom GeosCollection(GEOSContextHandle_t h, int type, const std::vector<const GEOSGeometry *> &geoms);
-
-// a less b, its vertices on the grid when grid > 0.
-GeosGeom GeosDifference(GEOSContextHandle_t h, const GEOSGeometry *a, const GEOSGeometry *b, double grid);
-
-// The geometry made valid keeping its structure: a ring crossing itself
-// encloses all its lobes, a loop of an outer ring turning back inside it
-// is a hole, what collapses to lines or points goes. Where the engine finds
-// its repair invalid, the geometry's vertices are put on the grid fine
-// (when above 0), or up to four ever coarser ones (each 16 times the last),
-// first. Null when the engine fails.
-GeosGeom GeosMakeValid(GEOSContextHandle_t h, const GEOSGeometry *g, double fine);
-
-// The geometry with its vertices on the grid (grid <= 0: as it is), valid
-// there: each vertex rounded where that keeps it valid, else noded again on
-// the grid.
-GeosGeom GeosOnGrid(GEOSContextHandle_t h, GeosGeom g, double grid);
 
 #endif

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "geometry/GeosLibrary.h"
+#include "support/GeosShapes.h"
 #include "formats/RegionRings.h"
 #include "platform/TextFile.h"
 #include "support/RandomRings.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "geometry/GeosLibrary.h"
+#include "support/GeosShapes.h"
 #include "geometry/RingPredicates.h"
 
 namespace {

@@ -1,52 +1,61 @@
-// The region-of-interest clipping held against an independent clipping
-// library: random closed lines, many crossing themselves, clipped by a
-// frame, give pieces whose even-odd area is the library's even-odd
-// intersection of the line and the frame, and no piece leaves the frame.
+// The region-of-interest clipping held against GEOS: random closed lines,
+// many crossing themselves, clipped by a frame, give pieces whose even-odd
+// area is GEOS's intersection of the line's even-odd area (its line-work
+// repair) and the frame, and no piece leaves the frame.
 #include <gtest/gtest.h>
-
-#include <clipper.hpp>
 
 #include <cmath>
 #include <random>
 #include <vector>
 
 #include "geometry/GeosLibrary.h"
+#include "support/GeosShapes.h"
 #include "vectorize/PolyChainList.h"
 
 namespace {
 
-constexpr double kScale = 1 << 16;
-
-ClipperLib::Path PathOf(const CChain &line)
+std::vector<double> RingOf(const CChain &line)
 {
-    ClipperLib::Path path;
+    std::vector<double> xy;
     for (const CPointf &p : line.Points())
-        path.emplace_back(std::llround(p.x * kScale), std::llround(p.y * kScale));
-    return path;
+        xy.insert(xy.end(), {p.x, p.y});
+    if (xy[0] != xy[xy.size() - 2] || xy[1] != xy.back())
+        xy.insert(xy.end(), {xy[0], xy[1]});
+    return xy;
 }
 
-double EvenOddArea(const ClipperLib::Paths &subject, const ClipperLib::Paths &clip)
+// The area the lines enclose by the even-odd rule, each line's by GEOS's
+// line-work repair, all of them taken together by their symmetric
+// difference; with a frame, cut to it.
+double EvenOddArea(GEOSContextHandle_t h, const std::vector<const CChain *> &lines, const CChain *frame = nullptr)
 {
-    ClipperLib::Clipper c;
-    c.AddPaths(subject, ClipperLib::ptSubject, true);
-    ClipperLib::Paths out;
-    if (clip.empty())
-        c.Execute(ClipperLib::ctUnion, out, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
-    else {
-        c.AddPaths(clip, ClipperLib::ptClip, true);
-        c.Execute(ClipperLib::ctIntersection, out, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
+    const GeosLibrary &geos = Geos();
+    GEOSMakeValidParams *params = geos.GEOSMakeValidParams_create_r(h);
+    geos.GEOSMakeValidParams_setMethod_r(h, params, GEOS_MAKE_VALID_LINEWORK);
+    const auto area = [&](const CChain &line) {
+        const GeosGeom ring = GeosRingPolygon(h, RingOf(line));
+        return GeosGeom(geos.GEOSMakeValidWithParams_r(h, ring.get(), params));
+    };
+    GeosGeom all;
+    for (const CChain *line : lines) {
+        GeosGeom one = area(*line);
+        all = all ? GeosGeom(geos.GEOSSymDifference_r(h, all.get(), one.get())) : std::move(one);
     }
-    double area = 0;
-    for (const ClipperLib::Path &p : out)
-        area += ClipperLib::Area(p);
-    return area / (kScale * kScale);
+    if (all && frame)
+        all = GeosGeom(geos.GEOSIntersection_r(h, all.get(), area(*frame).get()));
+    geos.GEOSMakeValidParams_destroy_r(h, params);
+    double result = 0.0;
+    if (all)
+        geos.GEOSArea_r(h, all.get(), &result);
+    return result;
 }
 
 } // namespace
 
-TEST(RoiClipOracle, RandomLinesClippedByTheFrameHaveTheLibrarysArea)
+TEST(RoiClipOracle, RandomLinesClippedByTheFrameHaveGeosArea)
 {
-    if (!GeosContext())
+    const GEOSContextHandle_t h = GeosContext();
+    if (!h)
         GTEST_SKIP() << "GEOS (libgeos-c) is not installed";
     std::mt19937 random(7);
     std::uniform_real_distribution<float> coordinate(-40.0f, 140.0f);
@@ -63,7 +72,7 @@ TEST(RoiClipOracle, RandomLinesClippedByTheFrameHaveTheLibrarysArea)
         line->RecalcRect();
         CChainList out;
         ASSERT_TRUE(ClipToPolygon(*line, frame, out));
-        ClipperLib::Paths pieces;
+        std::vector<const CChain *> pieces;
         for (const CChain *piece : out) {
             EXPECT_TRUE(piece->IsClosed(0));
             for (const CPointf &p : piece->Points()) {
@@ -72,9 +81,9 @@ TEST(RoiClipOracle, RandomLinesClippedByTheFrameHaveTheLibrarysArea)
                 EXPECT_GE(p.y, 0.0f);
                 EXPECT_LE(p.y, 79.0f);
             }
-            pieces.push_back(PathOf(*piece));
+            pieces.push_back(piece);
         }
-        const double expected = EvenOddArea({PathOf(*line)}, {PathOf(frame)});
-        EXPECT_NEAR(std::fabs(EvenOddArea(pieces, {})), std::fabs(expected), 1e-3 * (1 + std::fabs(expected)));
+        const double expected = EvenOddArea(h, {line}, &frame);
+        EXPECT_NEAR(EvenOddArea(h, pieces), expected, 1e-3 * (1 + expected));
     }
 }

@@ -306,9 +306,8 @@ __int128 Dot(const IntPoint &a, const IntPoint &b, const IntPoint &p)
 // kNear steps of it, put into that edge as well (the engine's loops touch
 // so, at a point that is a vertex of one only), so that every touch is a
 // vertex the loops share.
-void PutTouchesIn(Paths &loops)
+bool PutTouchesIn(Paths &loops, const CEdgeCells &cells)
 {
-    const CEdgeCells cells(loops);
     using EdgeAt = CEdgeCells::EdgeAt;
     std::vector<std::pair<EdgeAt, IntPoint>> inside;
     for (const Path &loop : loops)
@@ -327,7 +326,7 @@ void PutTouchesIn(Paths &loops)
                     inside.push_back({e, p});
             }
     if (inside.empty())
-        return;
+        return false;
     // Each edge's vertices put in from its start on.
     std::sort(inside.begin(), inside.end(), [&loops](const auto &u, const auto &v) {
         if (u.first.loop != v.first.loop || u.first.index != v.first.index)
@@ -348,12 +347,12 @@ void PutTouchesIn(Paths &loops)
         }
         loops[l] = std::move(made);
     }
+    return true;
 }
 
 // Whether two edges of the loops cross at a point inside both.
-bool EdgesCross(const Paths &loops)
+bool EdgesCross(const Paths &loops, const CEdgeCells &cells)
 {
-    const CEdgeCells cells(loops);
     const auto side = [](const IntPoint &a, const IntPoint &b, const IntPoint &p) {
         const __int128 t = Cross(a, b, p);
         return (t > 0) - (t < 0);
@@ -379,8 +378,11 @@ bool EdgesCross(const Paths &loops)
 void Settle(Paths &loops)
 {
     for (int round = 0;; round++) {
-        PutTouchesIn(loops);
-        if (round == 4 || !EdgesCross(loops))
+        // The cells are made again only where vertices were put in.
+        auto cells = std::make_unique<CEdgeCells>(loops);
+        if (PutTouchesIn(loops, *cells))
+            cells = std::make_unique<CEdgeCells>(loops);
+        if (round == 4 || !EdgesCross(loops, *cells))
             return;
         ClipperLib::Clipper engine;
         engine.PreserveCollinear(true);
@@ -399,6 +401,20 @@ Paths SimpleLoops(Paths &found, bool turned = false)
     for (Path &loop : found)
         if (turned)
             ClipperLib::ReversePath(loop);
+    // Loops that share no vertex, and pass none twice, are simple and
+    // apart already.
+    Path all;
+    for (const Path &loop : found)
+        all.insert(all.end(), loop.begin(), loop.end());
+    std::sort(all.begin(), all.end(),
+              [](const IntPoint &a, const IntPoint &b) { return a.X < b.X || (a.X == b.X && a.Y < b.Y); });
+    if (std::adjacent_find(all.begin(), all.end()) == all.end()) {
+        Paths kept;
+        for (Path &loop : found)
+            if (loop.size() >= 3 && ClipperLib::Area(loop) != 0.0)
+                kept.push_back(std::move(loop));
+        return kept;
+    }
     Paths loops;
     for (const Path &piece : WalkPieces(found))
         SplitAtPinches(piece, loops);
@@ -560,23 +576,52 @@ namespace {
 // where the library's crossings, worked out in doubles, stay a step or two
 // from the lines; on a coarse grid a rounded crossing can lie across
 // another edge and the sweep then fills the wrong side.
-void PutOnTextGrid(CEnginePolygons &made, const CPolygonGrid &grid)
+void PutOnTextGrid(CEnginePolygons &made, const CPolygonGrid &grid, int threads)
 {
-    Paths loops;
-    for (size_t k = 0; k < made.Parts(); k++) {
-        Path loop;
-        for (size_t i = static_cast<size_t>(made.starts[k]); i + 1 < made.End(k); i++) {
-            const IntPoint p(grid.ToGrid(made.xy[2 * i]), grid.ToGrid(made.xy[2 * i + 1]));
-            if (loop.empty() || loop.back() != p)
-                loop.push_back(p);
+    // Each polygon (an outer loop and its holes) on its own, on several
+    // threads: one whose vertices the text gives back as they are (whole
+    // and half pixels mostly) stays as made.
+    std::vector<size_t> first;
+    for (size_t k = 0; k < made.Parts(); k++)
+        if (made.outer[k])
+            first.push_back(k);
+    first.push_back(made.Parts());
+    std::vector<CEnginePolygons> pieces(first.size() - 1);
+    std::vector<char> moved(pieces.size(), 0);
+    ForEachPiece(static_cast<int64_t>(pieces.size()), pieces.size() < 64 ? 1 : threads, [&](int64_t p) {
+        const size_t from = static_cast<size_t>(made.starts[first[p]]), to = made.End(first[p + 1] - 1);
+        for (size_t i = 2 * from; i < 2 * to && !moved[p]; i++)
+            moved[p] = grid.FromGrid(grid.ToGrid(made.xy[i])) != made.xy[i];
+        if (!moved[p])
+            return;
+        Paths loops;
+        for (size_t k = first[p]; k < first[p + 1]; k++) {
+            Path loop;
+            for (size_t i = static_cast<size_t>(made.starts[k]); i + 1 < made.End(k); i++) {
+                const IntPoint q(grid.ToGrid(made.xy[2 * i]), grid.ToGrid(made.xy[2 * i + 1]));
+                if (loop.empty() || loop.back() != q)
+                    loop.push_back(q);
+            }
+            while (loop.size() > 1 && loop.front() == loop.back())
+                loop.pop_back();
+            if (loop.size() >= 3)
+                loops.push_back(std::move(loop));
         }
-        while (loop.size() > 1 && loop.front() == loop.back())
-            loop.pop_back();
-        if (loop.size() >= 3)
-            loops.push_back(std::move(loop));
+        AddPolygons(SimpleLoops(loops), grid, pieces[p]);
+    });
+    if (std::find(moved.begin(), moved.end(), 1) == moved.end())
+        return;
+    CEnginePolygons all;
+    for (size_t p = 0; p < pieces.size(); p++) {
+        const CEnginePolygons &from = moved[p] ? pieces[p] : made;
+        const size_t k0 = moved[p] ? 0 : first[p], k1 = moved[p] ? from.Parts() : first[p + 1];
+        for (size_t k = k0; k < k1; k++) {
+            all.starts.push_back(static_cast<int32_t>(all.xy.size() / 2));
+            all.outer.push_back(from.outer[k]);
+            all.xy.insert(all.xy.end(), from.xy.begin() + 2 * from.starts[k], from.xy.begin() + 2 * from.End(k));
+        }
     }
-    made = CEnginePolygons();
-    AddPolygons(SimpleLoops(loops), grid, made);
+    made = std::move(all);
 }
 
 } // namespace
@@ -615,7 +660,7 @@ bool OverlayPolygons(const std::vector<CEngineRing> &subject, const std::vector<
             return false;
         AddPolygons(SimpleLoops(loops), grid, out);
         if (text.Text())
-            PutOnTextGrid(out, text);
+            PutOnTextGrid(out, text, 1);
         return true;
     } catch (const std::bad_alloc &) {
     } catch (const ClipperLib::clipperException &) {
@@ -681,7 +726,7 @@ bool RegionLessHoles(const CEngineRing &outer, const std::vector<CEngineRing> &h
         }
         AddPolygons(loops, grid, out);
         if (text.Text())
-            PutOnTextGrid(out, text);
+            PutOnTextGrid(out, text, threads);
         return true;
     } catch (const std::bad_alloc &) {
         out = CEnginePolygons();
@@ -712,7 +757,7 @@ bool CutToRing(CEnginePolygons &region, const CEngineRing &within, const CPolygo
         region = CEnginePolygons();
         AddPolygons(SimpleLoops(loops), grid, region);
         if (text.Text())
-            PutOnTextGrid(region, text);
+            PutOnTextGrid(region, text, 1);
         return true;
     } catch (const std::bad_alloc &) {
     } catch (const ClipperLib::clipperException &) {

@@ -596,15 +596,8 @@ void PutOnTextGrid(CEnginePolygons &made, const CPolygonGrid &grid, int threads)
             return;
         Paths loops;
         for (size_t k = first[p]; k < first[p + 1]; k++) {
-            Path loop;
-            for (size_t i = static_cast<size_t>(made.starts[k]); i + 1 < made.End(k); i++) {
-                const IntPoint q(grid.ToGrid(made.xy[2 * i]), grid.ToGrid(made.xy[2 * i + 1]));
-                if (loop.empty() || loop.back() != q)
-                    loop.push_back(q);
-            }
-            while (loop.size() > 1 && loop.front() == loop.back())
-                loop.pop_back();
-            if (loop.size() >= 3)
+            Path loop = GridPath({&made.xy[2 * static_cast<size_t>(made.starts[k])], made.End(k) - made.starts[k]}, grid);
+            if (!loop.empty())
                 loops.push_back(std::move(loop));
         }
         AddPolygons(SimpleLoops(loops), grid, pieces[p]);
@@ -739,12 +732,9 @@ bool CutToRing(CEnginePolygons &region, const CEngineRing &within, const CPolygo
     const CPolygonGrid grid = text.Fine();
     try {
         Paths subject;
-        for (size_t k = 0; k < region.Parts(); k++) {
-            Path loop;
-            for (size_t i = static_cast<size_t>(region.starts[k]); i + 1 < region.End(k); i++)
-                loop.emplace_back(grid.ToGrid(region.xy[2 * i]), grid.ToGrid(region.xy[2 * i + 1]));
-            subject.push_back(std::move(loop));
-        }
+        for (size_t k = 0; k < region.Parts(); k++)
+            subject.push_back(
+                GridPath({&region.xy[2 * static_cast<size_t>(region.starts[k])], region.End(k) - region.starts[k]}, grid));
         const Path clip = GridPath(within, grid);
         ClipperLib::Clipper engine;
         engine.PreserveCollinear(true);

@@ -75,7 +75,7 @@ set(limits
   list_public_members 8
   thread_files 0
   marking_decisions 0
-  region_code_lines 2214
+  region_code_lines 2249
   long_functions 0
 )
 

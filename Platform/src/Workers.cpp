@@ -322,18 +322,75 @@ void ForEachPiece(int64_t count, int threads, const std::function<void(int64_t)>
     ForEachPieceOnSlots(count, threads, [&work](int64_t i, int) { work(i); });
 }
 
-std::shared_ptr<CAsideWork> StartAside(std::function<void(const CStopToken &)> work)
+namespace {
+
+// Work started aside with the token it reads; null when no thread can be had.
+std::shared_ptr<CAsideWork> StartAsideWith(std::function<void(const CStopToken &)> work, const CStopToken &token)
 {
     CKeptThreads *kept = KeptThreads();
     if (!kept)
         return nullptr;
     std::shared_ptr<CAsideWork> started;
     try {
-        started = std::make_shared<CAsideWork>(std::move(work));
+        started = std::make_shared<CAsideWork>(std::move(work), token);
     } catch (...) {
         return nullptr;
     }
     return kept->aside.Start(started) ? started : nullptr;
+}
+
+// The one "run aside, and poll while waiting" under RunAside, RunAsideUntil
+// and RunAsideThenPoll: here (if any) runs first on this thread, then poll
+// (if any) is called every pollMs while aside runs; without poll the wait
+// is plain. A stop (poll, or the token asked in here or poll) asks aside
+// to stop and, when waitAfterStop, waits for it; otherwise aside is left to
+// end on its own, owning what it uses.
+AsideEnd RunBeside(const CStopToken &token, std::function<void(const CStopToken &)> aside,
+                   const std::function<void()> &here, const std::function<bool()> &poll, int pollMs,
+                   bool waitAfterStop)
+{
+    const std::shared_ptr<CAsideWork> started = StartAsideWith(aside, token);
+    if (!started) {
+        aside(token);
+        if (here)
+            here();
+        return token.StopRequested() ? AsideEnd::Stopped : AsideEnd::Done;
+    }
+    if (here) {
+        try {
+            here();
+        } catch (...) {
+            token.RequestStop();
+            started->Wait();
+            throw;
+        }
+    }
+    if (!poll) {
+        started->Wait();
+        return AsideEnd::Done;
+    }
+    const auto stopAsked = [&] { return token.StopRequested() || poll(); };
+    while (!started->WaitFor(pollMs)) {
+        if (stopAsked()) {
+            token.RequestStop();
+            if (waitAfterStop)
+                started->Wait();
+            return AsideEnd::Stopped;
+        }
+    }
+    // Also a stop asked while the work ended is heard.
+    if (stopAsked()) {
+        token.RequestStop();
+        return AsideEnd::Stopped;
+    }
+    return AsideEnd::Done;
+}
+
+} // namespace
+
+std::shared_ptr<CAsideWork> StartAside(std::function<void(const CStopToken &)> work)
+{
+    return StartAsideWith(std::move(work), CStopToken());
 }
 
 AsideEnd RunAsideUntil(std::function<void(const CStopToken &)> work, const std::function<bool()> &poll, int pollMs,
@@ -342,21 +399,13 @@ AsideEnd RunAsideUntil(std::function<void(const CStopToken &)> work, const std::
     // A stop asked before the start: nothing is begun.
     if (poll())
         return AsideEnd::Stopped;
-    const std::shared_ptr<CAsideWork> aside = StartAside(work);
-    if (!aside) {
-        work(CStopToken());
-        return AsideEnd::Done;
-    }
-    while (!aside->WaitFor(pollMs)) {
-        if (poll()) {
-            aside->RequestStop();
-            if (waitAfterStop)
-                aside->Wait();
-            return AsideEnd::Stopped;
-        }
-    }
-    // Also a stop asked while the work ended is heard.
-    return poll() ? AsideEnd::Stopped : AsideEnd::Done;
+    return RunBeside(CStopToken(), std::move(work), nullptr, poll, pollMs, waitAfterStop);
+}
+
+AsideEnd RunAsideThenPoll(const CStopToken &token, std::function<void(const CStopToken &)> aside,
+                          const std::function<void()> &here, const std::function<bool()> &poll, int pollMs)
+{
+    return RunBeside(token, std::move(aside), here, poll, pollMs, true);
 }
 
 void WaitForWorkAside()
@@ -367,19 +416,8 @@ void WaitForWorkAside()
 
 void RunAside(const std::function<void()> &aside, const std::function<void()> &here)
 {
-    const std::shared_ptr<CAsideWork> started = StartAside([&aside](const CStopToken &) { aside(); });
-    if (!started) {
-        aside();
-        here();
-        return;
-    }
-    try {
-        here();
-    } catch (...) {
-        started->Wait();
-        throw;
-    }
-    started->Wait();
+    RunBeside(
+        CStopToken(), [&aside](const CStopToken &) { aside(); }, here, nullptr, 0, true);
 }
 
 bool RunInOrder(int64_t count, int threads, int64_t window, const std::function<void(int64_t)> &produce,

@@ -1,12 +1,8 @@
 #include "formats/RegionBatch.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <new>
-#include <mutex>
 #include <numeric>
 
 #include "geometry/GeosLibrary.h"
@@ -35,13 +31,15 @@ struct Batch {
     std::vector<std::vector<double>> around; // the hole round an island, or empty
     std::vector<CRegionRings> valid;
     std::vector<RegionTextPieces> texts;
+    bool outOfMemory = false; // on a thread that made it valid
 };
 
 // Makes a batch's regions valid, each on a thread: the regions of most
 // rings first, so that the long ones run beside the many short ones rather
-// than after them.
+// than after them. Memory running out on a thread ends the handing out and
+// is thrown again here.
 void Solve(Batch &batch, const CRegionRingOptions &options,
-           const std::function<RegionTextPieces(const CRegionRings &parts)> &format, std::atomic<bool> &outOfMemory)
+           const std::function<RegionTextPieces(const CRegionRings &parts)> &format)
 {
     std::vector<size_t> order(batch.rings.size());
     std::iota(order.begin(), order.end(), size_t{0});
@@ -51,21 +49,18 @@ void Solve(Batch &batch, const CRegionRingOptions &options,
     batch.texts.resize(order.size());
     ForEachPiece(static_cast<int64_t>(order.size()), options.threads, [&](int64_t k) {
         const size_t b = order[static_cast<size_t>(k)];
-        if (!batch.isRegion[b] || outOfMemory || (options.stop && *options.stop))
+        if (!batch.isRegion[b] || (options.stop && *options.stop))
             return;
-        try {
-            batch.valid[b] =
-                ValidRegionRings(batch.rings[b], options, batch.around[b].empty() ? nullptr : &batch.around[b]);
-            if (format && !batch.valid[b].stopped)
-                batch.texts[b] = format(batch.valid[b]);
-        } catch (const std::bad_alloc &) {
-            outOfMemory = true;
-        }
+        batch.valid[b] =
+            ValidRegionRings(batch.rings[b], options, batch.around[b].empty() ? nullptr : &batch.around[b]);
+        if (format && !batch.valid[b].stopped)
+            batch.texts[b] = format(batch.valid[b]);
     });
 }
 
-// How often the calling thread asks whether to stop while it waits.
-constexpr auto kAskEvery = std::chrono::milliseconds(20);
+// How often, in milliseconds, the calling thread asks whether to stop while
+// it waits for a batch.
+constexpr int kAskEveryMs = 20;
 
 } // namespace
 
@@ -180,14 +175,16 @@ RegionsEnd EachValidRegion(size_t count, const std::function<RegionRingsFrom(siz
                            const CRegionRingOptions &given,
                            const std::function<RegionTextPieces(const CRegionRings &parts)> &format)
 {
-    std::atomic<bool> stop{false};
+    // Asked by the person (Esc, or the run's time budget) or by a region
+    // too tangled to make valid; the repair reads it.
+    const CStopToken stop;
     CRegionRingOptions options = given;
-    options.stop = &stop;
+    options.stop = &stop.Flag();
     size_t asked = 0;
     const auto stopAsked = [&] {
-        if (!stop && Ui().ProgressCancelled())
-            stop = true;
-        return stop.load();
+        if (!stop.StopRequested() && Ui().ProgressCancelled())
+            stop.RequestStop();
+        return stop.StopRequested();
     };
     size_t next = 0;
     const auto gather = [&](Batch &batch) {
@@ -209,7 +206,7 @@ RegionsEnd EachValidRegion(size_t count, const std::function<RegionRingsFrom(siz
             }
             if (from == RegionRingsFrom::Region && !RegionCrossingsWithin(these)) {
                 Ui().Message(RegionTooTangledMessage(), MsgIcon::Warning);
-                stop = true;
+                stop.RequestStop();
                 return true;
             }
             size_t own = 0;
@@ -224,12 +221,11 @@ RegionsEnd EachValidRegion(size_t count, const std::function<RegionRingsFrom(siz
         return true;
     };
     // Memory running out on a thread fails the export as it would here.
-    std::atomic<bool> outOfMemory{false};
     const auto solve = [&](Batch &batch) noexcept {
         try {
-            Solve(batch, options, format, outOfMemory);
+            Solve(batch, options, format);
         } catch (const std::bad_alloc &) {
-            outOfMemory = true;
+            batch.outOfMemory = true;
         }
     };
     const auto put = [&](const Batch &batch) {
@@ -247,35 +243,18 @@ RegionsEnd EachValidRegion(size_t count, const std::function<RegionRingsFrom(siz
     Batch solving, solved;
     if (!gather(solving))
         return RegionsEnd::Failed;
-    while (!solving.items.empty() && !stop) {
+    while (!solving.items.empty() && !stop.StopRequested()) {
         Batch gathered;
-        bool ok = true, solvedNow = false;
-        std::mutex lock;
-        std::condition_variable done;
-        RunAside(
-            [&] {
-                solve(solving);
-                const std::lock_guard<std::mutex> hold(lock);
-                solvedNow = true;
-                done.notify_one();
-            },
-            [&] {
-                ok = put(solved) && gather(gathered);
-                std::unique_lock<std::mutex> hold(lock);
-                while (!done.wait_for(hold, kAskEvery, [&] { return solvedNow; })) {
-                    hold.unlock();
-                    const bool stopNow = stopAsked();
-                    hold.lock();
-                    if (stopNow)
-                        break;
-                }
-            });
-        if (!ok || outOfMemory)
+        bool ok = true;
+        RunAsideThenPoll(
+            stop, [&](const CStopToken &) { solve(solving); },
+            [&] { ok = put(solved) && gather(gathered); }, stopAsked, kAskEveryMs);
+        if (!ok || solving.outOfMemory)
             return RegionsEnd::Failed;
         solved = std::move(solving);
         solving = std::move(gathered);
     }
-    if (stop)
+    if (stop.StopRequested())
         return RegionsEnd::Stopped;
     return put(solved) ? RegionsEnd::Done : RegionsEnd::Failed;
 }

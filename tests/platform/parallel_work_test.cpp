@@ -372,6 +372,66 @@ TEST(RunAsideUntil, EscEndsTheWaitWithinAPollAndTheWorkHearsTheStop)
     EXPECT_FALSE(ran);
 }
 
+// The calling thread does its own work first, beside the work aside, and
+// polls only once that is done; a stop from the poll, from the caller's own
+// work (the token asked there) or a throw from it each end the call after
+// the work aside has heard the stop and ended, for it may use the caller's
+// frame.
+TEST(RunAsideThenPoll, TheCallerWorksFirstThenPollsAndEveryStopWaitsForTheWorkAside)
+{
+    enum class Stop { None, Poll, Here, Throw };
+    for (const Stop how : {Stop::None, Stop::Poll, Stop::Here, Stop::Throw}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        const CStopToken token;
+        std::atomic<bool> asideRunning{false}, heard{false};
+        bool besideAside = false, pollBeforeHere = false, hereDone = false;
+        int looks = 0;
+        const auto call = [&] {
+            return RunAsideThenPoll(
+                token,
+                [&](const CStopToken &stop) {
+                    asideRunning = true;
+                    // Loops until stopped; without a stop it ends of itself.
+                    const int loops = how == Stop::None ? 20 : 2000;
+                    for (int i = 0; i < loops; i++) {
+                        if (stop.StopRequested()) {
+                            heard = true;
+                            break;
+                        }
+                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    }
+                    asideRunning = false;
+                },
+                [&] {
+                    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+                    while (!asideRunning && std::chrono::steady_clock::now() < until)
+                        std::this_thread::yield();
+                    besideAside = asideRunning;
+                    hereDone = true;
+                    if (how == Stop::Here)
+                        token.RequestStop();
+                    if (how == Stop::Throw)
+                        throw std::bad_alloc();
+                },
+                [&] {
+                    pollBeforeHere = pollBeforeHere || !hereDone;
+                    return how == Stop::Poll && ++looks >= 2;
+                },
+                2);
+        };
+        if (how == Stop::Throw) {
+            EXPECT_THROW(call(), std::bad_alloc);
+        } else {
+            EXPECT_EQ(call(), how == Stop::None ? AsideEnd::Done : AsideEnd::Stopped);
+        }
+        EXPECT_TRUE(besideAside) << "the caller's work runs while the work aside does";
+        EXPECT_FALSE(pollBeforeHere);
+        EXPECT_FALSE(asideRunning.load()) << "the call returned before the work aside ended";
+        EXPECT_EQ(heard.load(), how != Stop::None);
+        EXPECT_EQ(token.StopRequested(), how != Stop::None);
+    }
+}
+
 TEST(RunInOrder, ItemsAreTakenInOrderWithinTheWindowAndAFailureStopsTheRest)
 {
     for (int threads : {1, 4}) {

@@ -2,12 +2,13 @@
 // loop over pieces (ForEachPiece, ForEachRange with a grain), pieces made
 // side by side and taken in order (RunInOrder), tasks handed by one thread
 // to the others (CHandedWork), work aside that a stop token ends
-// (StartAside, RunAsideUntil). How many threads run it is decided here
-// alone: as many as the process may run on (its CPU affinity, so a run
-// pinned to one core uses one thread), or fewer where a caller asks. Every
-// thread of the program that works beside another is started here, kept
-// waiting between calls and joined before the process ends, but for work
-// aside that is still running then: it is told to stop and not waited for.
+// (StartAside, RunAsideUntil, RunAsideThenPoll). How many threads run it
+// is decided here alone: as many as the process may run on (its CPU
+// affinity, so a run pinned to one core uses one thread), or fewer where a
+// caller asks. Every thread of the program that works beside another is
+// started here, kept waiting between calls and joined before the process
+// ends, but for work aside that is still running then: it is told to stop
+// and not waited for.
 #ifndef PLATFORM_WORKERS_H
 #define PLATFORM_WORKERS_H
 
@@ -133,7 +134,11 @@ private:
 // Work handed to a thread aside that its caller may stop and stop waiting for.
 class CAsideWork {
 public:
-    explicit CAsideWork(std::function<void(const CStopToken &)> work) : m_work(std::move(work)) {}
+    // token: the caller's, when it asks the work to stop for reasons of its own too.
+    explicit CAsideWork(std::function<void(const CStopToken &)> work, CStopToken token = CStopToken())
+        : m_work(std::move(work)), m_token(std::move(token))
+    {
+    }
     CAsideWork(const CAsideWork &) = delete;
     CAsideWork &operator=(const CAsideWork &) = delete;
 
@@ -174,6 +179,19 @@ enum class AsideEnd { Done, Stopped };
 // first) and the result is Done unless poll stopped it first.
 AsideEnd RunAsideUntil(std::function<void(const CStopToken &)> work, const std::function<bool()> &poll,
                        int pollMs, bool waitAfterStop);
+
+// Runs aside on another thread while this thread first does work of its
+// own (here: writing what was made before, gathering what comes next) and
+// then waits for aside, calling poll() every pollMs milliseconds, which
+// returns true to stop (Esc). aside reads token, the caller's, which the
+// caller may also ask to stop (in here or in poll): when poll says stop or
+// the token was asked, the token is asked to stop and aside, which may use
+// the caller's frame, is waited for; the result is then Stopped. here
+// throwing asks the token to stop and is passed on once aside has ended.
+// Without a thread to spare, aside and then here run on this thread, and
+// only the token says whether it stopped.
+AsideEnd RunAsideThenPoll(const CStopToken &token, std::function<void(const CStopToken &)> aside,
+                          const std::function<void()> &here, const std::function<bool()> &poll, int pollMs);
 
 // Waits until no work aside is left (tests).
 void WaitForWorkAside();

@@ -85,17 +85,26 @@ public:
         return true;
     }
 
-    // Ends the waiting threads and joins them.
+    // Ends the waiting threads and joins them; while a call runs (the
+    // pieces of work aside that the end of the process left running, a
+    // region's repair that cannot stop inside) its threads are left to end
+    // on their own, as the work aside is: they touch only this pool, which
+    // is never freed.
     void Close()
     {
+        bool running;
         {
             std::lock_guard<std::mutex> held(m_lock);
             m_closed = true;
             m_generation++;
+            running = m_loop != nullptr;
         }
         m_wake.notify_all();
         for (std::thread &t : m_threads)
-            t.join();
+            if (running)
+                t.detach();
+            else
+                t.join();
         m_threads.clear();
     }
 
@@ -241,17 +250,19 @@ CAsideThreads &AsideThreads()
 }
 
 // Every kept thread: made on first use, joined when the process ends (the
-// work aside first, which may still share its work out).
+// work aside first, which may still share its work out). The pools are
+// never freed, as the threads aside: a pool's threads still at work then
+// come back to it.
 struct CKeptThreads {
     static constexpr int kPools = 4;
-    CWorkerPool pools[kPools];
+    CWorkerPool *const pools = new CWorkerPool[kPools];
     CAsideThreads &aside = AsideThreads();
 
     ~CKeptThreads()
     {
         aside.Close();
-        for (CWorkerPool &pool : pools)
-            pool.Close();
+        for (int p = 0; p < kPools; p++)
+            pools[p].Close();
         g_threadsGone = true;
     }
 };
@@ -300,8 +311,8 @@ void ForEachPieceOnSlots(int64_t count, int threads, const std::function<void(in
         if (thrown)
             std::rethrow_exception(thrown);
     };
-    for (CWorkerPool &pool : kept->pools)
-        if (pool.Run(threads - 1, worker))
+    for (int p = 0; p < CKeptThreads::kPools; p++)
+        if (kept->pools[p].Run(threads - 1, worker))
             return rethrow();
     std::vector<std::thread> pool;
     for (int t = 1; t < threads; t++) {

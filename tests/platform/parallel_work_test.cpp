@@ -324,7 +324,8 @@ TEST(StartAside, TheCallerMayStopTheWorkOrStopWaitingAndTheProcessDoesNotWaitFor
 
     // A process whose caller left work running aside (as after Esc) ends at
     // once: the work that reads its token is told to stop, and the one that
-    // cannot be stopped is not waited for.
+    // cannot be stopped is not waited for, nor are the kept threads that run
+    // its pieces.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EXIT(
@@ -338,6 +339,11 @@ TEST(StartAside, TheCallerMayStopTheWorkOrStopWaitingAndTheProcessDoesNotWaitFor
             StartAside([](const CStopToken &) {
                 std::this_thread::sleep_for(std::chrono::seconds(30));
                 std::fputs("the process waited\n", stderr);
+            });
+            // Pieces that cannot stop inside, shared out by work aside over
+            // the kept threads.
+            StartAside([](const CStopToken &) {
+                ForEachPiece(4, 4, [](int64_t) { std::this_thread::sleep_for(std::chrono::seconds(30)); });
             });
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             std::exit(0); // the caller does not wait

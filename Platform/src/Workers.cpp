@@ -414,9 +414,10 @@ AsideEnd RunAsideUntil(std::function<void(const CStopToken &)> work, const std::
 }
 
 AsideEnd RunAsideThenPoll(const CStopToken &token, std::function<void(const CStopToken &)> aside,
-                          const std::function<void()> &here, const std::function<bool()> &poll, int pollMs)
+                          const std::function<void()> &here, const std::function<bool()> &poll, int pollMs,
+                          bool waitAfterStop)
 {
-    return RunBeside(token, std::move(aside), here, poll, pollMs, true);
+    return RunBeside(token, std::move(aside), here, poll, pollMs, waitAfterStop);
 }
 
 void WaitForWorkAside()

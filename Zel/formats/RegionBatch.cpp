@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <numeric>
 
@@ -176,7 +177,8 @@ RegionsEnd EachValidRegion(size_t count, const std::function<RegionRingsFrom(siz
                            const std::function<RegionTextPieces(const CRegionRings &parts)> &format)
 {
     // Asked by the person (Esc, or the run's time budget) or by a region
-    // too tangled to make valid; the repair reads it.
+    // too tangled to make valid; the repair reads it through options, also
+    // after a stop has returned (the work aside holds the token).
     const CStopToken stop;
     CRegionRingOptions options = given;
     options.stop = &stop.Flag();
@@ -220,14 +222,6 @@ RegionsEnd EachValidRegion(size_t count, const std::function<RegionRingsFrom(siz
         }
         return true;
     };
-    // Memory running out on a thread fails the export as it would here.
-    const auto solve = [&](Batch &batch) noexcept {
-        try {
-            Solve(batch, options, format);
-        } catch (const std::bad_alloc &) {
-            batch.outOfMemory = true;
-        }
-    };
     const auto put = [&](const Batch &batch) {
         for (size_t b = 0; b < batch.items.size(); b++) {
             if (batch.isRegion[b] && batch.valid[b].stopped)
@@ -239,22 +233,37 @@ RegionsEnd EachValidRegion(size_t count, const std::function<RegionRingsFrom(siz
     };
     // While one batch is made valid aside, the one before it is written and
     // the one after it gathered; the calls out stay on this thread, which
-    // then asks now and then whether to stop until the batch is done.
-    Batch solving, solved;
-    if (!gather(solving))
+    // then asks now and then whether to stop until the batch is done. On a
+    // stop it returns at once: the batch aside owns what it uses (its
+    // regions, the options and format copied), and a region's repair, which
+    // cannot stop inside, ends on its own.
+    auto solving = std::make_shared<Batch>(), solved = std::make_shared<Batch>();
+    if (!gather(*solving))
         return RegionsEnd::Failed;
-    while (!solving.items.empty() && !stop.StopRequested()) {
-        Batch gathered;
+    while (!solving->items.empty() && !stop.StopRequested()) {
+        auto gathered = std::make_shared<Batch>();
         bool ok = true;
-        RunAsideThenPoll(
-            stop, [&](const CStopToken &) { solve(solving); },
-            [&] { ok = put(solved) && gather(gathered); }, stopAsked, kAskEveryMs);
-        if (!ok || solving.outOfMemory)
+        const AsideEnd end = RunAsideThenPoll(
+            stop,
+            [batch = solving, options, format](const CStopToken &) noexcept {
+                // Memory running out on a thread fails the export as it would here.
+                try {
+                    Solve(*batch, options, format);
+                } catch (const std::bad_alloc &) {
+                    batch->outOfMemory = true;
+                }
+            },
+            [&] { ok = put(*solved) && gather(*gathered); }, stopAsked, kAskEveryMs, false);
+        if (!ok)
+            return RegionsEnd::Failed;
+        if (end == AsideEnd::Stopped)
+            break; // the batch may still be made valid aside
+        if (solving->outOfMemory)
             return RegionsEnd::Failed;
         solved = std::move(solving);
         solving = std::move(gathered);
     }
     if (stop.StopRequested())
         return RegionsEnd::Stopped;
-    return put(solved) ? RegionsEnd::Done : RegionsEnd::Failed;
+    return put(*solved) ? RegionsEnd::Done : RegionsEnd::Failed;
 }

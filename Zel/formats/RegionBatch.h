@@ -49,8 +49,10 @@ enum class RegionsEnd { Done, Stopped, Failed };
 // rings and write are called on the calling thread, write for every item in
 // order. While the regions are made valid the calling thread asks the
 // person (or the run's time budget) whether to stop (Ui().ProgressCancelled),
-// and the repair ends within a moment when so: Stopped. Failed when a call
-// stopped it or memory ran out.
+// and returns within a moment when so: Stopped. The regions being repaired
+// then end on their own, after the call; format is copied for them, so it
+// holds what it uses by value. Failed when a call stopped it or memory ran
+// out.
 RegionsEnd EachValidRegion(size_t count,
                            const std::function<RegionRingsFrom(size_t i, std::vector<std::vector<double>> &out)> &rings,
                            const std::function<bool(size_t i, const CRegionRings *parts, const RegionTextPieces &text)> &write,

@@ -47,7 +47,7 @@ using Clock = std::chrono::steady_clock;
 
 // How long after its bar shows Esc comes to a region export: while its
 // regions are made valid.
-constexpr int kEscIntoExportMs = 1000;
+constexpr int kEscIntoExportMs = 500;
 
 // A routine that takes twenty seconds and cannot be stopped inside.
 int LongRoutine(CRasterImage &)
@@ -260,10 +260,9 @@ TEST_F(EscStopsTest, EscDuringARegionExportGivesControlBackAndWritesNothing)
     const double exportBack = EscAfter(kEscIntoExportMs, [&] { ExportRegions(shp); }, true);
     std::printf("region export: back %.3f s after Esc\n", exportBack);
     RecordProperty("region_export_esc_seconds", std::to_string(exportBack));
-    // The stop is heard between regions: the one being repaired when Esc
-    // comes (here the polygon of thousands of holes, up to two seconds on
-    // a busy machine) runs to its end first.
-    EXPECT_LT(exportBack, 3.0);
+    // Also while the polygon of thousands of holes is repaired, which
+    // cannot stop inside (seconds on a busy machine): it ends on its own.
+    EXPECT_LT(exportBack, 1.0);
     EXPECT_NE(MessageText(ui).find(kRegionsStoppedMessage), std::string::npos) << MessageText(ui);
     for (const char *ext : {".shp", ".shx", ".dbf"})
         EXPECT_FALSE(std::filesystem::exists(dir.File(std::string("regions") + ext))) << ext;

@@ -423,7 +423,7 @@ TEST(RunAsideThenPoll, TheCallerWorksFirstThenPollsAndEveryStopWaitsForTheWorkAs
                     pollBeforeHere = pollBeforeHere || !hereDone;
                     return how == Stop::Poll && ++looks >= 2;
                 },
-                2);
+                2, true);
         };
         if (how == Stop::Throw) {
             EXPECT_THROW(call(), std::bad_alloc);

@@ -185,13 +185,16 @@ AsideEnd RunAsideUntil(std::function<void(const CStopToken &)> work, const std::
 // then waits for aside, calling poll() every pollMs milliseconds, which
 // returns true to stop (Esc). aside reads token, the caller's, which the
 // caller may also ask to stop (in here or in poll): when poll says stop or
-// the token was asked, the token is asked to stop and aside, which may use
-// the caller's frame, is waited for; the result is then Stopped. here
-// throwing asks the token to stop and is passed on once aside has ended.
-// Without a thread to spare, aside and then here run on this thread, and
-// only the token says whether it stopped.
+// the token was asked, the token is asked to stop and the result is
+// Stopped; aside is then waited for when waitAfterStop (work that uses the
+// caller's frame), otherwise left to end on its own (work that owns what
+// it uses, and a step inside it that cannot stop runs on past the call).
+// here throwing asks the token to stop and is passed on once aside has
+// ended. Without a thread to spare, aside and then here run on this
+// thread, and only the token says whether it stopped.
 AsideEnd RunAsideThenPoll(const CStopToken &token, std::function<void(const CStopToken &)> aside,
-                          const std::function<void()> &here, const std::function<bool()> &poll, int pollMs);
+                          const std::function<void()> &here, const std::function<bool()> &poll, int pollMs,
+                          bool waitAfterStop);
 
 // Waits until no work aside is left (tests).
 void WaitForWorkAside();

@@ -255,8 +255,10 @@ CAsideThreads &AsideThreads()
 // come back to it.
 struct CKeptThreads {
     static constexpr int kPools = 4;
-    CWorkerPool *const pools = new CWorkerPool[kPools];
+    // The threads aside first: when memory runs out making them, no pool
+    // is left made and unreachable.
     CAsideThreads &aside = AsideThreads();
+    CWorkerPool *const pools = new CWorkerPool[kPools];
 
     ~CKeptThreads()
     {

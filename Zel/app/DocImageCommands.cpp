@@ -96,6 +96,12 @@ int PaletteToRGB::Change(CPixelWork &work) const
     return work.image.PaletteToRGB() ? 1 : 0;
 }
 
+int SetPaletteKind::Change(CPixelWork &work) const
+{
+    work.image.kind = kind;
+    return 1;
+}
+
 int PaletteToGrey::Change(CPixelWork &work) const
 {
     return PaletteToGreyInPlace(work.image) == ConvertResult::Done ? 1 : 0;

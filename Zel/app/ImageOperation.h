@@ -114,6 +114,13 @@ struct PaletteToRGB : CImagePixelOp {
 struct PaletteToGrey : CImagePixelOp {
     int Change(CPixelWork &work) const override;
 };
+// Only the kind the palette is read as: palette or classified
+// (RI_KIND_PALETTE, RI_KIND_CLASSIFIED); pixels and palette stay.
+struct SetPaletteKind : CImagePixelOp {
+    explicit SetPaletteKind(int paletteKind) : kind(paletteKind) {}
+    int Change(CPixelWork &work) const override;
+    int kind;
+};
 // "Not enough memory for the conversion." (error icon) when memory fails;
 // -1 stopped by Esc.
 struct RGBToGrey : CImagePixelOp {

@@ -181,22 +181,6 @@ public:
         SetImageModified(TRUE);
         return true;
     }
-    // A change of the pixels by a command: change receives the image and
-    // returns above 0 when it changed them (the image is then marked
-    // modified and the change counted, as by ImagePixelsChanged), 0 when it
-    // failed and below 0 when it was stopped (the image as it was either
-    // way). Its result.
-    template <class Change> int ChangeImage(Change &&change)
-    {
-        int result = 0;
-        {
-            auto image = m_raster.EditImage(DocEditCount::NotCounted);
-            result = change(*image);
-        }
-        if (result > 0)
-            ImagePixelsChanged();
-        return result;
-    }
     BOOL IsImageModified() const { return m_imageModified; }
     // What is written beside the image (the project, a world file or
     // raster table, control points) describes the pixels the document

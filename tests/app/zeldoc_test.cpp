@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "app/ZelDoc.h"
 #include "platform/UiServices.h"
@@ -225,8 +226,13 @@ TEST(ZelDoc, ImageEditsKeepTheModifiedFlagAndTheChangeCount)
                 image.SetPixel8(1, 1, 9);
             return c.result;
         };
+        struct Edit : CImagePixelOp {
+            explicit Edit(const std::function<int(CRasterImage &)> &f) : change(f) {}
+            int Change(CPixelWork &work) const override { return change(work.image); }
+            std::function<int(CRasterImage &)> change;
+        };
         if (c.command)
-            EXPECT_EQ(doc.ChangeImage(edit), c.result);
+            EXPECT_EQ(doc.Raster().Apply(Edit(edit)), c.result);
         else
             EXPECT_EQ(doc.EditPixels(edit), c.result > 0);
         EXPECT_EQ(doc.IsImageModified() != FALSE, c.modified);

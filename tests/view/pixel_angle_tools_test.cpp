@@ -417,10 +417,14 @@ TEST_F(PixelToolTest, UndoOfPixelEditsOutlivesOperationsOnOtherParts)
          true},
         {"an image command",
          [](CZelDoc &d, RecordingUiServices &) {
-             d.ChangeImage([](CRasterImage &image) {
-                 image.SetPixel8(0, 0, 1);
-                 return 1;
-             });
+             struct SetOnePixel : CImagePixelOp {
+                 int Change(CPixelWork &work) const override
+                 {
+                     work.image.SetPixel8(0, 0, 1);
+                     return 1;
+                 }
+             };
+             d.Raster().Apply(SetOnePixel());
          },
          false},
     };

@@ -264,10 +264,7 @@ void CZelView::RegisterImageCommands()
         ID_IMAGE_CLASSIFIED_TO_PALETTE,
         [this]() {
             if (m_doc && m_doc->Raster().Image().IsClassified()) {
-                m_doc->ChangeImage([](CRasterImage &image) {
-                    image.kind = RI_KIND_PALETTE;
-                    return 1;
-                });
+                m_doc->Raster().Apply(CImageOp::SetPaletteKind(RI_KIND_PALETTE));
             }
         },
         [this](CCmdUI &ui) { ui.Enable(m_doc && m_doc->Raster().Image().IsClassified()); });
@@ -275,10 +272,7 @@ void CZelView::RegisterImageCommands()
         ID_IMAGE_PALETTE_TO_CLASSIFIED,
         [this]() {
             if (m_doc && m_doc->Raster().Image().IsPalette()) {
-                m_doc->ChangeImage([](CRasterImage &image) {
-                    image.kind = RI_KIND_CLASSIFIED;
-                    return 1;
-                });
+                m_doc->Raster().Apply(CImageOp::SetPaletteKind(RI_KIND_CLASSIFIED));
             }
         },
         paletteImage);

@@ -167,9 +167,10 @@ bool OuterRingArea(const std::vector<double> &ring, bool simple, CRingArea &shel
 // takes them: rings whose edges meet (touching at a point included) or that
 // lie one inside another go together, with the outer ring (rings[0]) where
 // they meet it, a hole outside the outer ring and meeting nothing is left
-// out (-2), and any ring that is not simple puts every hole with the outer
-// ring. A hole is tested against another only where its box lies within
-// the other's. None but -1 (a hole apart): valid as it stands.
+// out (-2). A hole that is not simple goes with the outer ring; an outer
+// ring that is not simple is never valid as it stands. A hole is tested
+// against another only where its box lies within the other's. None but -1
+// (a hole apart) and an outer ring that is simple: valid as it stands.
 std::vector<int> HoleGroups(const std::vector<std::vector<double>> &rings, bool &valid)
 {
     RingSets sets(rings.size());

@@ -407,16 +407,22 @@ bool TextLineReader::ReadLine(std::string &line)
         return false;
     int c;
     bool any = false;
+    m_lineEnded = false;
     while ((c = std::fgetc(m_fp)) != EOF) {
         any = true;
-        if (c == '\n')
+        if (c == '\n') {
+            m_lineEnded = true;
             break;
+        }
         line += static_cast<char>(c);
     }
     if (!any)
         return false;
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
+    // A UTF-8 byte-order mark is no text of the first line.
+    if (m_lineNumber == 0 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        line.erase(0, 3);
     m_lineNumber++;
     return true;
 }

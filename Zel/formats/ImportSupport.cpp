@@ -5,6 +5,8 @@
 #include <climits>
 #include <cmath>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 #include "georef/ControlPt.h"
 #include "georef/Triangle.h"
@@ -71,32 +73,133 @@ bool MapImportPoint(const CExportMapping &mapping, double x, double y, float *ou
     return true;
 }
 
-bool ScanImportPair(const std::string &line, bool commas, double *x, double *y)
+NumberRead ScanImportNumber(const char **s, double *out)
 {
-    const char *s = line.c_str();
-    double a, b;
-    if (!ScanImportNumber(&s, &a))
-        return false;
-    if (commas && *s++ != ',')
-        return false;
-    if (!ScanImportNumber(&s, &b))
-        return false;
-    *x = a;
-    *y = b;
-    return true;
+    return ScanNumber(s, out);
 }
 
-bool ScanImportNumber(const char **s, double *out)
+NumberRead ScanImportNumbers(const char **s, bool commas, int n, double *out)
 {
     const char *p = *s;
-    while (*p == ' ' || *p == '\t' || *p == '\v' || *p == '\f' || *p == '\r' || *p == '\n')
-        p++;
+    for (int i = 0; i < n; i++) {
+        if (i > 0 && commas && *p++ != ',')
+            return NumberRead::None;
+        const NumberRead read = ScanNumber(&p, &out[i]);
+        if (read != NumberRead::Number)
+            return read;
+    }
+    *s = p;
+    return NumberRead::Number;
+}
+
+NumberRead ScanImportPair(const std::string &line, bool commas, double *x, double *y)
+{
+    const char *s = line.c_str();
+    double v[2];
+    const NumberRead read = ScanImportNumbers(&s, commas, 2, v);
+    if (read == NumberRead::Number) {
+        *x = v[0];
+        *y = v[1];
+    }
+    return read;
+}
+
+bool RestIsBlank(const char *s)
+{
+    while (*s == ' ' || *s == '\t' || *s == '\r' || *s == '\f' || *s == '\v')
+        s++;
+    return *s == '\0';
+}
+
+namespace {
+
+// A line's fields: the pieces between separators outside quotes; where
+// blanks separate, a run of them is one separator and a piece of blanks
+// alone no field. False when a quote is left open.
+bool SplitFields(const std::string &line, const std::string &separators, std::vector<std::string> *fields)
+{
+    const bool blanks = separators.find(' ') != std::string::npos;
+    fields->clear();
+    std::string piece;
+    bool quoted = false;
+    const auto endPiece = [&]() {
+        std::string token;
+        bool inQuotes = false, any = false;
+        for (char c : piece) {
+            if (c == '"')
+                inQuotes = !inQuotes;
+            if (blanks && !inQuotes && (c == ' ' || c == '\t')) {
+                if (!token.empty())
+                    fields->push_back(token);
+                any = any || !token.empty();
+                token.clear();
+                continue;
+            }
+            token += c;
+        }
+        if (!token.empty() || !any)
+            fields->push_back(token);
+        piece.clear();
+    };
+    for (char c : line) {
+        if (c == '"')
+            quoted = !quoted;
+        if (!quoted && separators.find(c) != std::string::npos && !(blanks && (c == ' ' || c == '\t'))) {
+            endPiece();
+            continue;
+        }
+        piece += c;
+    }
+    endPiece();
+    return !quoted;
+}
+
+// The digits after a number's point, and after its exponent's sign; -1
+// for a field that is no number.
+std::pair<int, int> NumberForm(const std::string &field)
+{
+    const char *s = field.c_str();
     char *end = nullptr;
-    const double v = StrToDoubleC(p, &end);
-    if (end == p || !std::isfinite(v))
+    StrToDoubleC(s, &end);
+    if (end == s || *end != '\0')
+        return {-1, -1};
+    const size_t point = field.find('.');
+    const size_t e = field.find_first_of("eE");
+    int decimals = 0, exponent = 0;
+    if (point != std::string::npos)
+        decimals = static_cast<int>((e == std::string::npos ? field.size() : e) - point - 1);
+    if (e != std::string::npos)
+        exponent = static_cast<int>(field.size() - field.find_first_of("0123456789", e));
+    return {decimals, exponent};
+}
+
+} // namespace
+
+void CLastLineCheck::Line(const std::string &line)
+{
+    if (m_lines > 0 && line.size() != m_length)
+        m_oneLength = false;
+    m_length = line.size();
+    m_previous = line;
+    m_lines++;
+}
+
+bool CLastLineCheck::Whole(const std::string &last) const
+{
+    std::vector<std::string> before, now;
+    if (!SplitFields(last, m_separators, &now))
         return false;
-    *out = v;
-    *s = end;
+    if (m_lines == 0)
+        return true;
+    if (m_lines > 1 && m_oneLength && last.size() != m_length)
+        return false;
+    if (!SplitFields(m_previous, m_separators, &before) || before.size() != now.size())
+        return before.size() == now.size();
+    for (size_t i = 0; i < now.size(); i++) {
+        const std::pair<int, int> was = NumberForm(before[i]);
+        if (was.first >= 0 && NumberForm(now[i]) != was)
+            return false;
+    }
     return true;
 }
 
@@ -111,6 +214,11 @@ uint64_t ImportFileBytes(const std::string &path)
 void ReportImport(const std::string &path, const std::string &text, MsgIcon icon)
 {
     Ui().Message("LoadVector " + path.substr(path.find_last_of("/\\") + 1) + ": " + text, icon);
+}
+
+void ReportNotVectorFile(const std::string &path, const std::string &why)
+{
+    ReportImport(path, "this is not a vector file this program reads: " + why);
 }
 
 bool ReportEmptyImport(const std::string &path)

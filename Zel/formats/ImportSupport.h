@@ -8,7 +8,9 @@
 #include <map>
 #include <new>
 #include <string>
+#include <utility>
 
+#include "formats/NumberText.h"
 #include "georef/ExportMapping.h"
 #include "platform/UiHelpers.h"
 #include "platform/UiServices.h"
@@ -43,12 +45,42 @@ private:
 // infinities instead of undefined conversions.
 float ImportFloat(double v);
 
-// A number as "%lf" scans it (blanks first), *s moved past it; false for
-// none, and for infinities and NaN, which no drawing or bound survives.
-bool ScanImportNumber(const char **s, double *out);
-// Two numbers: "x,y" (blanks allowed before each number, not before the
-// comma) or, without commas, separated by blanks.
-bool ScanImportPair(const std::string &line, bool commas, double *x, double *y);
+// A number as "%lf" scans it (blanks first), *s moved past it; what the
+// field held (formats/NumberText.h): infinities, NaN and numbers beyond
+// single precision are refused, with their line, by every text reader.
+NumberRead ScanImportNumber(const char **s, double *out);
+// Numbers separated by commas ("a,b,c": blanks allowed before each number,
+// not before a comma) or, without commas, by blanks: n of them into out.
+// Number when all n were read; the first refused kind, or None.
+NumberRead ScanImportNumbers(const char **s, bool commas, int n, double *out);
+// Two numbers, "x,y" or "x y".
+NumberRead ScanImportPair(const std::string &line, bool commas, double *x, double *y);
+// Only blanks from s on.
+bool RestIsBlank(const char *s);
+
+// Whether the last line of a text file, which lacks its line end, is whole
+// rather than cut inside, judged by the lines before it (Line() each one):
+// it has as many fields (separated by blanks, tabs or commas outside
+// double quotes, or the separators given) as the line before it, its quotes are closed, each of its
+// numbers has as many decimals and exponent digits as the number in its
+// place before it, and where every line before had one length, it has it
+// too. A cut a file ends with may still pass (a whole number or word cut
+// to a shorter one): the readers that can tell more say so themselves.
+class CLastLineCheck {
+public:
+    // The characters that separate fields outside quotes (a MID file's
+    // delimiter alone, whose values hold blanks).
+    explicit CLastLineCheck(std::string separators = " \t,") : m_separators(std::move(separators)) {}
+    void Line(const std::string &line);
+    bool Whole(const std::string &last) const;
+
+private:
+    std::string m_separators;
+    std::string m_previous;
+    int64_t m_lines = 0;
+    size_t m_length = 0;
+    bool m_oneLength = true;
+};
 
 // What a reader left unread, kind by kind: "3 DIMENSION entities not
 // read, 1 LEADER entity not read" for the noun "entity"/"entities"; "" when
@@ -106,6 +138,9 @@ uint64_t ImportFileBytes(const std::string &path);
 // A reader's message about a file: "LoadVector name: text", the name
 // without its folder.
 void ReportImport(const std::string &path, const std::string &text, MsgIcon icon = MsgIcon::Warning);
+// A file no reader of this program takes for its own: "LoadVector name:
+// this is not a vector file this program reads: " + why.
+void ReportNotVectorFile(const std::string &path, const std::string &why);
 // A file that exists but holds no byte is reported ("the file is empty.");
 // true then: no format reads anything from it, and an import of nothing
 // must not pass for a success.

@@ -61,7 +61,8 @@ private:
     size_t m_sinceWriteback = 0; // bytes written since the last StartWriteback
 };
 
-// Reads lines from a text file, with or without CR before the LF.
+// Reads lines from a text file, with or without CR before the LF; a UTF-8
+// byte-order mark before the first line is no part of it.
 class TextLineReader {
 public:
     explicit TextLineReader(const std::string &path);
@@ -73,10 +74,14 @@ public:
     // The next line without its line end; false at the end of the file.
     bool ReadLine(std::string &line);
     long LineNumber() const { return m_lineNumber; }
+    // Whether the line read last ended with a line break: a file cut inside
+    // its last line ends without one.
+    bool LineEnded() const { return m_lineEnded; }
 
 private:
     FILE *m_fp = nullptr;
     long m_lineNumber = 0;
+    bool m_lineEnded = false;
 };
 
 // Removes a trailing "\r\n" or "\n".

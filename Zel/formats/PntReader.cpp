@@ -1,26 +1,12 @@
 // PNT point files: "value,x,y" (or blank-separated when the first line has
-// no comma) up to "END"; the value becomes the point's ID.
+// no comma) up to "END"; the value becomes the point's ID. A file that ends
+// before its END, or holds a line that is no point, is refused.
 #include "formats/FormatRegistry.h"
 #include "formats/ImportSupport.h"
 #include "formats/PointRecords.h"
+#include "platform/TextFile.h"
 
 namespace {
-
-// Three numbers, separated by commas ("a,b,c", blanks allowed before each
-// number but not before a comma) or by blanks alone.
-bool ScanPntLine(const std::string &line, bool commas, double *a, double *b, double *c)
-{
-    const char *s = line.c_str();
-    if (!ScanImportNumber(&s, a))
-        return false;
-    if (commas && *s++ != ',')
-        return false;
-    if (!ScanImportNumber(&s, b))
-        return false;
-    if (commas && *s++ != ',')
-        return false;
-    return ScanImportNumber(&s, c);
-}
 
 class CPntReader : public CVectorReader {
 public:
@@ -35,8 +21,11 @@ public:
     {
         if (ReportEmptyImport(path))
             return FALSE;
-        const bool ok = target.points && ReadPntPoints(*target.points, path, toImage);
-        if (!ok)
+        std::string why;
+        const bool ok = target.points && ReadPntPoints(*target.points, path, toImage, &why);
+        if (!ok && !why.empty())
+            ReportImport(path, why);
+        else if (!ok)
             Ui().Message("Error reading point file.", MsgIcon::Warning);
         return ok ? TRUE : FALSE;
     }
@@ -44,7 +33,7 @@ public:
 
 } // namespace
 
-bool ReadPntPoints(CPtList &list, const std::string &path, const CExportMapping &toImage)
+bool ReadPntPoints(CPtList &list, const std::string &path, const CExportMapping &toImage, std::string *why)
 {
     bool commas = false;
     {
@@ -55,29 +44,50 @@ bool ReadPntPoints(CPtList &list, const std::string &path, const CExportMapping 
         if (first.ReadLine(line))
             commas = line.find(',') != std::string::npos;
     }
-    // A file in map coordinates may hold lines a triangulation cannot
-    // place: only there is a bad line passed over.
-    const bool skipBadLines = toImage.kind == CExportMapping::kTriangles;
     // The first line is data too: the file is read again from its start.
     TextLineReader reader(path);
     if (!reader.IsOpen())
         return false;
     std::string line;
+    long long points = 0;
+    const auto refuse = [&](const std::string &text) {
+        if (why)
+            *why = text;
+        return false;
+    };
     while (reader.ReadLine(line)) {
-        if (line == "END")
-            break;
-        double id, x, y;
-        if (!ScanPntLine(line, commas, &id, &x, &y)) {
-            if (!skipBadLines)
-                break;
+        if (RestIsBlank(line.c_str()))
             continue;
+        if (line.compare(0, 3, "END") == 0 && RestIsBlank(line.c_str() + 3))
+            return true;
+        double v[3];
+        const char *s = line.c_str();
+        const NumberRead read = ScanImportNumbers(&s, commas, 3, v);
+        const long long n = reader.LineNumber();
+        if (read == NumberRead::NotFinite || read == NumberRead::TooLarge)
+            return refuse(RefusedNumberText(read, n, line));
+        if (read != NumberRead::Number) {
+            if (!reader.LineEnded())
+                return refuse(FormatC("the file ends in line %lld (\"%s\"), after %lld points, without the END line "
+                                      "that closes it.",
+                                      n, ShownLine(line).c_str(), points));
+            if (points == 0)
+                return refuse(FormatC("this is not a vector file this program reads: line %lld (\"%s\") is not a "
+                                      "point (ID, x, y) of a point file.",
+                                      n, ShownLine(line).c_str()));
+            return refuse(FormatC("line %lld: \"%s\" is not a point (ID, x, y), after %lld points; the file is "
+                                  "damaged there.",
+                                  n, ShownLine(line).c_str(), points));
         }
+        points++;
+        // A file in map coordinates may hold points a triangulation
+        // cannot place: they are left out.
         float fx, fy;
-        if (!MapImportPoint(toImage, x, y, &fx, &fy))
+        if (!MapImportPoint(toImage, v[1], v[2], &fx, &fy))
             continue;
-        Made(list.AddPoint(fx, fy, ImportFloat(id), list.SymbolSize(), kDefaultPointColor));
+        Made(list.AddPoint(fx, fy, ImportFloat(v[0]), list.SymbolSize(), kDefaultPointColor));
     }
-    return true;
+    return refuse(FormatC("the file ends after %lld points, without the END line that closes it.", points));
 }
 
 const CVectorReader &PntReader()

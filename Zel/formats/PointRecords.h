@@ -17,18 +17,20 @@ class CLayerList;
 
 // --- Readers (PntReader.cpp, XyzReader.cpp) ---
 // They append with AddPoint (the list's symbol size, colour 0x0000FF, layer
-// 0) and clear the modified flag; false only when the file cannot be
-// opened. PNT: the first line chooses "ID,x,y" (it holds a comma) or
-// "ID x y"; the line "END" or a line that does not give three numbers ends
-// the reading, except through a triangulation, which passes such lines
-// over and leaves out a point it cannot place. Positions are mapped into
-// the image from the values as read.
-bool ReadPntPoints(CPtList &list, const std::string &path, const CExportMapping &toImage);
-// "x y ID" per line; lines without three numbers are passed over.
-// Positions are mapped into the image from the values as read; a point no
-// triangle of a triangulation reaches is left out.
+// 0). False when the file cannot be opened, or, with *why (the text after
+// "LoadVector name: "), when it is refused: a coordinate that is not a
+// finite number single precision holds, a file that ends before its
+// structure does, or one of another kind. What was appended before stays
+// in the list. Positions are mapped into the image from the values as read;
+// a point no triangle of a triangulation reaches is left out.
+// PNT: the first line chooses "ID,x,y" (it holds a comma) or "ID x y";
+// every line up to the closing "END" is a point.
+bool ReadPntPoints(CPtList &list, const std::string &path, const CExportMapping &toImage,
+                   std::string *why = nullptr);
+// XYZ: "x y ID" per line (more numbers after them are passed over), after
+// header lines; a first line that is a count alone is met exactly.
 bool ReadXyzPoints(CPtList &list, const std::string &path,
-                   const CExportMapping &toImage = CExportMapping::Image());
+                   const CExportMapping &toImage = CExportMapping::Image(), std::string *why = nullptr);
 
 // --- Writers ---
 // A whole PNT file (PntWriter.cpp): "ID,x,y" per point ("%d" truncated IDs

@@ -2,7 +2,9 @@
 // header naming the feature and its ID, then "x,y" coordinate lines. The
 // names and texts go to the attribute table of the target (the document
 // writes them beside the SDL file). Lines that are empty or begin with ";"
-// or "!" are comments; so is any other line outside a record.
+// or "!" are comments; so is any other line outside a record. Every record
+// holds the coordinate lines its header counts, as whole pairs: a file cut
+// inside one, or a record that stops short, is refused.
 #include "formats/SdlReader.h"
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 
 #include "formats/FormatRegistry.h"
 #include "formats/ImportSupport.h"
+#include "platform/TextFile.h"
 #include "vector/AttribList.h"
 #include "vector/ChainList.h"
 
@@ -46,48 +49,70 @@ bool QuotedField(const std::string &s, size_t *pos, size_t limit, std::string *o
     return true;
 }
 
-// Reads the coordinate lines of a record. A line that is not a pair ends
-// the record and is handed back, so that a count larger than the record
-// does not swallow the next header.
+// The lines of an SDL file, each record checked against its header: the
+// count of coordinate lines it gives is met by whole "x,y" pairs. A file
+// that ends inside a record, or a record whose coordinates stop short, is
+// refused with how far the file got.
 class CSdlLines {
 public:
     explicit CSdlLines(const std::string &path) : m_reader(path), m_progress(path) {}
     bool IsOpen() const { return m_reader.IsOpen(); }
     bool Next(std::string &line)
     {
-        if (m_held) {
-            m_held = false;
-            line = m_heldLine;
-            return true;
-        }
         if (!m_reader.ReadLine(line))
             return false;
         m_progress.Advance(line.size() + 1);
         return true;
     }
-    // The next line as a coordinate pair; false (the line kept for later)
-    // when it is not one or the file ended.
-    bool Pair(double *x, double *y)
+    long long LineNumber() const { return m_reader.LineNumber(); }
+    bool LineEnded() const { return m_reader.LineEnded(); }
+
+    // Coordinate line i (from 0) of the record: false, with the reason,
+    // when it is not a whole pair or the file ended first.
+    bool Pair(const SdlHeader &h, char kind, int i, int count, double *x, double *y)
     {
         std::string line;
-        if (!Next(line))
+        if (!Next(line)) {
+            m_why = FormatC("the file ends inside its record %lld (%c \"%s\"), after %d of its %d coordinates.",
+                            m_records + 1, kind, ShownLine(h.name).c_str(), i, count);
             return false;
-        if (ScanImportPair(line, true, x, y))
-            return true;
-        m_held = true;
-        m_heldLine = line;
-        return false;
+        }
+        const NumberRead read = ScanImportPair(line, true, x, y);
+        if (read == NumberRead::NotFinite || read == NumberRead::TooLarge) {
+            m_why = RefusedNumberText(read, LineNumber(), line);
+            return false;
+        }
+        // A last line without its line end may be cut inside a number.
+        if (read != NumberRead::Number || (!LineEnded() && !m_last.Whole(line))) {
+            m_why = !LineEnded()
+                        ? FormatC("the file ends inside its record %lld (%c \"%s\") in line %lld (\"%s\"), after "
+                                  "%d of its %d coordinates.",
+                                  m_records + 1, kind, ShownLine(h.name).c_str(), LineNumber(),
+                                  ShownLine(line).c_str(), i, count)
+                        : FormatC("line %lld: \"%s\" stands where coordinate %d of the %d of record %lld (%c "
+                                  "\"%s\") belongs; the file is damaged there.",
+                                  LineNumber(), ShownLine(line).c_str(), i + 1, count, m_records + 1, kind,
+                                  ShownLine(h.name).c_str());
+            return false;
+        }
+        m_last.Line(line);
+        return true;
     }
+    void RecordRead() { m_records++; }
+    long long Records() const { return m_records; }
+    const std::string &Why() const { return m_why; }
 
 private:
     TextLineReader m_reader;
     CFileProgress m_progress;
-    bool m_held = false;
-    std::string m_heldLine;
+    CLastLineCheck m_last;
+    long long m_records = 0; // whole records read
+    std::string m_why;
 };
 
 // A polygon record: rings closed by repeating their first point, each a
-// line of its own with the record's ID. False when memory ran out.
+// line of its own with the record's ID. False, with the reason, when the
+// record's coordinates stop short.
 bool ReadPolygon(CSdlLines &in, const SdlHeader &h, const CExportMapping &toImage, CChainList &lines)
 {
     CChain *ring = nullptr;
@@ -95,8 +120,8 @@ bool ReadPolygon(CSdlLines &in, const SdlHeader &h, const CExportMapping &toImag
     float firstMappedX = 0.0f, firstMappedY = 0.0f;
     for (int i = 0; i < h.count; i++) {
         double x, y;
-        if (!in.Pair(&x, &y))
-            break;
+        if (!in.Pair(h, 'P', i, h.count, &x, &y))
+            return false;
         float X, Y;
         const bool mapped = MapImportPoint(toImage, x, y, &X, &Y);
         if (!ring) {
@@ -151,31 +176,46 @@ public:
             if (kind != 'L' && kind != 'P' && kind != 'M')
                 continue;
             SdlHeader h;
-            if (!ParseSdlHeader(line, &h))
+            if (!ParseSdlHeader(line, &h)) {
+                // A header cut by the end of the file.
+                if (!in.LineEnded()) {
+                    ReportImport(path, FormatC("the file ends inside line %lld (\"%s\"), a record's header, after "
+                                               "%lld whole records.",
+                                               in.LineNumber(), ShownLine(line).c_str(), in.Records()));
+                    return FALSE;
+                }
                 continue;
+            }
             double x, y;
             float X, Y;
+            bool whole = true;
             if (kind == 'M') {
-                if (!in.Pair(&x, &y))
-                    continue;
-                if (MapImportPoint(toImage, x, y, &X, &Y))
+                whole = in.Pair(h, kind, 0, 1, &x, &y);
+                if (whole && MapImportPoint(toImage, x, y, &X, &Y))
                     Made(target.points->AddPoint(X, Y, static_cast<float>(h.id), kSdlPointSymbolSize,
                                                  kDefaultPointColor));
             } else if (kind == 'L' && h.count > 0) {
                 CChain *chain = Made(target.lines->NewChain());
                 chain->m_id = static_cast<float>(h.id);
-                for (int i = 0; i < h.count && in.Pair(&x, &y); i++)
-                    if (MapImportPoint(toImage, x, y, &X, &Y))
+                for (int i = 0; i < h.count && whole; i++)
+                    if ((whole = in.Pair(h, kind, i, h.count, &x, &y)) && MapImportPoint(toImage, x, y, &X, &Y))
                         chain->AddPoint(X, Y);
                 chain->RecalcRect();
             } else if (kind == 'P' && h.count > 0) {
-                if (!ReadPolygon(in, h, toImage, *target.lines)) {
-                    Ui().Message("Out of memory.", MsgIcon::Error);
-                    return TRUE;
-                }
+                whole = ReadPolygon(in, h, toImage, *target.lines);
             }
+            if (!whole) {
+                ReportImport(path, in.Why());
+                return FALSE;
+            }
+            in.RecordRead();
             if (target.attributes)
                 target.attributes->AddEntry(h.id, h.name.c_str(), h.text.c_str());
+        }
+        if (in.Records() == 0) {
+            ReportNotVectorFile(path, "no line is the header of an SDL record (L, P or M with its name, ID and "
+                                      "count).");
+            return FALSE;
         }
         return TRUE;
     }

@@ -9,6 +9,7 @@
 #include "formats/SdlReader.h"
 #include "platform/UiServices.h"
 #include "support/TestSupport.h"
+#include "support/TestUi.h"
 #include "vector/AttribList.h"
 
 namespace {
@@ -73,38 +74,69 @@ TEST(GenReader, FixtureTable)
         const char *text;
         bool mapped; // read through identity records, as a geo-coded import does
         LineTable expected;
+        const char *refusal; // what the refusal says; null: the file is read
     };
     const Case cases[] = {
-        {"commas", "1\n10,20\n30,40\nEND\nEND\n", false, {{1.0f, {10, 20, 30, 40}}}},
-        {"blanks", "1\n10 20\n30 40\nEND\nEND\n", false, {{1.0f, {10, 20, 30, 40}}}},
+        {"commas", "1\n10,20\n30,40\nEND\nEND\n", false, {{1.0f, {10, 20, 30, 40}}}, nullptr},
+        {"blanks", "1\n10 20\n30 40\nEND\nEND\n", false, {{1.0f, {10, 20, 30, 40}}}, nullptr},
         {"decimal ids and two records", "2.5\n1.5,2.25\n3,4\nEND\n-7\n5,6\nEND\nEND\n", false,
-         {{2.5f, {1.5f, 2.25f, 3, 4}}, {-7.0f, {5, 6}}}},
-        // Any line holding END ends a record in pixel files ...
-        {"END with a blank, plain", "1\n10,20\n30,40\nEND \nEND\n", false, {{1.0f, {10, 20, 30, 40}}}},
-        // ... only an exact END in map files: "END " repeats the last vertex.
-        {"END with a blank, mapped", "1\n10,20\n30,40\nEND \nEND\nEND\n", true, {{1.0f, {10, 20, 30, 40, 30, 40}}}},
-        {"no vertices", "3\nEND\nEND\n", false, {{3.0f, {}}}},
-        // A line without a pair repeats the previous vertex; before the first it adds nothing.
-        {"bad point lines", "4\nx,y\n1,2\nx\n5,6\nEND\nEND\n", false, {{4.0f, {1, 2, 1, 2, 5, 6}}}},
-        // The form is the second line's: blank pairs in a comma file are not pairs.
-        {"mixed forms", "5\n1,2\n3 4\nEND\nEND\n", false, {{5.0f, {1, 2, 1, 2}}}},
-        // A file cut short keeps what it had, the unfinished record too.
-        {"no final END", "6\n1,2\n3,4\nEND\n7\n8,9\n", false, {{6.0f, {1, 2, 3, 4}}, {7.0f, {8, 9}}}},
-        {"no final END, mapped", "6\n1,2\nEND\n", true, {{6.0f, {1, 2}}}},
-        {"empty file", "", false, {}},
-        {"only END", "END\n", false, {}},
+         {{2.5f, {1.5f, 2.25f, 3, 4}}, {-7.0f, {5, 6}}}, nullptr},
+        // Any line holding END ends a record in pixel files; in map files
+        // only END itself, blanks after it aside.
+        {"END with a blank, plain", "1\n10,20\n30,40\nEND \nEND\n", false, {{1.0f, {10, 20, 30, 40}}}, nullptr},
+        {"END with a blank, mapped", "1\n10,20\n30,40\nEND \nEND\n", true, {{1.0f, {10, 20, 30, 40}}}, nullptr},
+        {"no vertices", "3\nEND\nEND\n", false, {{3.0f, {}}}, nullptr},
+        {"only END", "END\n", false, {}, nullptr},
+        // The block form of batch runs: empty lines between records.
+        {"block form", "\n1\n1,2\n3,4\nEND\n\n2\n5,6\n7,8\nEND\nEND\n", false,
+         {{1.0f, {1, 2, 3, 4}}, {2.0f, {5, 6, 7, 8}}}, nullptr},
+        {"a third number", "1\n1,2,9\n3,4,9\nEND\nEND\n", false, {{1.0f, {1, 2, 3, 4}}}, nullptr},
+        // A file that ends before its closing END is cut: the last record's
+        // pair "40 4" is no (40, 4).
+        {"no final END", "6\n1,2\n3,4\nEND\n7\n8,9\n", false, {},
+         "the file ends inside its record 2 (ID 7), after 1 whole records."},
+        {"cut pair", "6\n1 2\n40 4", false, {},
+         "the file ends inside its record 1 (ID 6), after 0 whole records."},
+        {"cut END", "6\n1,2\n3,4\nEND\nEN", false, {},
+         "the file ends in line 5 (\"EN\"), after 1 records, without the END line that closes it."},
+        {"no final END, mapped", "6\n1,2\nEND\n", true, {},
+         "the file ends after 1 records, without the END line that closes it."},
+        // A line of another kind where a pair or an ID belongs.
+        {"bad point line", "4\n1,2\nx,y\n5,6\nEND\nEND\n", false, {},
+         "line 3: \"x,y\" stands where a coordinate pair belongs, after 0 whole records"},
+        {"mixed forms", "5\n1,2\n3 4\nEND\nEND\n", false, {}, "line 3: \"3 4\" stands where a coordinate pair"},
+        {"bad ID", "5\n1,2\nEND\nroad\n3,4\nEND\nEND\n", false, {},
+         "line 4: \"road\" stands where a record's ID belongs, after 1 whole records"},
+        {"not finite", "5\n1,2\nnan,4\nEND\nEND\n", false, {},
+         "line 3: \"nan,4\" holds a coordinate that is not a finite number."},
+        {"too large", "5\n1 2\n10 1e308\nEND\nEND\n", false, {}, "line 3: \"10 1e308\" holds a coordinate beyond"},
+        // Files of other kinds.
+        {"a world file", "1.0\n0.0\n0.0\n-1.0\n100.5\n200.5\n", false, {},
+         "this is not a vector file this program reads: line 2 (\"0.0\") is not a coordinate pair of a GEN line "
+         "file."},
+        {"a script", "LoadImage scan.png\nVectorize\n", false, {},
+         "this is not a vector file this program reads: line 1 (\"LoadImage scan.png\") is not a record's ID"},
+        {"points", "1,2,49\n2,3,50\nEND\n", false, {},
+         "this is not a vector file this program reads: line 1 (\"1,2,49\") is an ID with a position: GEN files "
+         "of points are not read"},
     };
     for (const char *eol : kLineEnds) {
         for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (eol[0] == '\r' ? " (CR LF)" : " (LF)"));
             TempDir dir;
             const std::string path = WriteFixture(dir, "lines.gen", c.text, eol);
+            RecordingUiServices rec;
+            ScopedUi ui(rec);
             ReadResult r;
             const CExportMapping mapping =
                 c.mapped ? CExportMapping::Records(kIdentity4X, kIdentity4Y, 4) : CExportMapping::Image();
             ReadWith(GenReader(), path, mapping, r);
-            // A file of no bytes is no line file; one of no records is.
-            EXPECT_EQ(r.ok, c.text[0] ? TRUE : FALSE) << c.name;
-            EXPECT_EQ(Lines(r.lines), c.expected) << c.name << (eol[0] == '\r' ? " (CR LF)" : " (LF)");
+            EXPECT_EQ(r.ok, c.refusal ? FALSE : TRUE);
+            if (c.refusal)
+                EXPECT_NE(MessageText(rec).find(std::string("LoadVector lines.gen: ") + c.refusal), std::string::npos)
+                    << MessageText(rec);
+            else
+                EXPECT_EQ(Lines(r.lines), c.expected);
         }
     }
 }
@@ -134,26 +166,51 @@ TEST(PointReaders, PntAndXyzFixtures)
         const CVectorReader &reader;
         const char *text;
         std::vector<std::vector<float>> expected; // x, y, id
+        const char *refusal;                      // null: the file is read
     };
     const Case cases[] = {
         // Comma form from the first line; END ends the file.
-        {PntReader(), "5,10,20\n6,30.5,40\nEND\n7,1,1\n", {{10, 20, 5}, {30.5f, 40, 6}}},
-        {PntReader(), "5 10 20\n6 30 40\n", {{10, 20, 5}, {30, 40, 6}}},
-        // The first line that is not three numbers ends a PNT file ...
-        {PntReader(), "1,2,3\nx\n4,5,6\n", {{2, 3, 1}}},
-        // ... and is passed over in an XYZ file, whose third number is the ID.
-        {XyzReader(), "X Y Z\n1 2 3\nEND\n4 5 6.5\n", {{1, 2, 3}, {4, 5, 6.5f}}},
+        {PntReader(), "5,10,20\n6,30.5,40\nEND\n7,1,1\n", {{10, 20, 5}, {30.5f, 40, 6}}, nullptr},
+        {PntReader(), "5 10 20\n6 30 40\nEND\n", {{10, 20, 5}, {30, 40, 6}}, nullptr},
+        // A PNT file reads to its END: a line that is no point, or a file
+        // that ends before it, is refused.
+        {PntReader(), "1,2,3\nx\n4,5,6\nEND\n", {}, "line 2: \"x\" is not a point (ID, x, y), after 1 points"},
+        {PntReader(), "1,2,3\n4,5,6\n", {}, "the file ends after 2 points, without the END line that closes it."},
+        {PntReader(), "1,2,3\n4,5,6", {}, "the file ends after 2 points, without the END line"},
+        {PntReader(), "1,2,3\n4,5", {}, "the file ends in line 2 (\"4,5\"), after 1 points"},
+        {PntReader(), "1,2,3\n4,inf,6\nEND\n", {}, "line 2: \"4,inf,6\" holds a coordinate that is not a finite"},
+        {PntReader(), "name,x,y\n1,2,3\nEND\n", {}, "this is not a vector file this program reads: line 1"},
+        // Headers, "#" lines and END are no points of an XYZ file, whose
+        // third number is the ID; a count on a first line of its own is met.
+        {XyzReader(), "X Y Z\n1 2 3\n# note\n4 5 6.5\nEND\n", {{1, 2, 3}, {4, 5, 6.5f}}, nullptr},
+        {XyzReader(), "2\n1.5 2.5 3.5\n4.5 5.5 6.5", {{1.5f, 2.5f, 3.5f}, {4.5f, 5.5f, 6.5f}}, nullptr},
+        {XyzReader(), "3\n1 2 3\n4 5 6\n", {}, "the file ends after 2 of the 3 points its first line gives."},
+        {XyzReader(), "1 2 3\nx\n4 5 6\n", {}, "line 2: \"x\" is not a point (x y z), after 1 points"},
+        {XyzReader(), "1.25 2.25 3.25\n4.25 5.25 6.2", {}, "the file ends inside its line 2 (\"4.25 5.25 6.2\"), "
+                                                          "after 1 whole points."},
+        {XyzReader(), "1.25 2.25 3.25\n4.25 5.25", {}, "the file ends inside its line 2"},
+        {XyzReader(), "1 2 3\n4 -inf 6\n", {}, "line 2: \"4 -inf 6\" holds a coordinate that is not a finite"},
+        {XyzReader(), "root:x:0:0:root:/root:/bin/bash\n", {},
+         "this is not a vector file this program reads: no line holds a point (x y z)."},
     };
     for (const char *eol : kLineEnds) {
         for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.text) + (eol[0] == '\r' ? " (CR LF)" : " (LF)"));
             TempDir dir;
+            RecordingUiServices rec;
+            ScopedUi ui(rec);
             ReadResult r;
             ReadWith(c.reader, WriteFixture(dir, "points.txt", c.text, eol), CExportMapping::Image(), r);
-            EXPECT_EQ(r.ok, TRUE) << c.text;
+            EXPECT_EQ(r.ok, c.refusal ? FALSE : TRUE);
+            if (c.refusal) {
+                EXPECT_NE(MessageText(rec).find(std::string("LoadVector points.txt: ") + c.refusal), std::string::npos)
+                    << MessageText(rec);
+                continue;
+            }
             std::vector<std::vector<float>> got;
             for (const PtItem *p : r.points)
                 got.push_back({p->x, p->y, p->id});
-            EXPECT_EQ(got, c.expected) << c.text;
+            EXPECT_EQ(got, c.expected);
         }
     }
 }
@@ -205,14 +262,10 @@ TEST(SdlReader, RecordsRingsAndAttributes)
                        "20,20\n24,20\n22,24\n20,20\n"
                        "M, \"Well\", \"9\", 1\n"
                        "5.5,6.5\n"
-                       // A count beyond the record: the next header is not swallowed.
-                       "L, \"Track\", \"10\", 5\n"
+                       "L, \"Track\", \"10\", 2\n"
                        "1,1\n2,2\n"
                        "M, \"Spring\", \"11\", \"cold\", 1\n"
                        "7,8\n"
-                       // Blank-separated coordinates end the record.
-                       "L, \"Path\", \"12\", 2\n"
-                       "1 1\n"
                        "something else\n";
     for (const char *eol : kLineEnds) {
         TempDir dir;
@@ -222,8 +275,7 @@ TEST(SdlReader, RecordsRingsAndAttributes)
         EXPECT_EQ(Lines(r.lines), (LineTable{{7.0f, {0, 0, 10, 0, 10, 10}},
                                              {8.0f, {0, 0, 4, 0, 4, 4, 0, 4, 0, 0}},
                                              {8.0f, {20, 20, 24, 20, 22, 24, 20, 20}},
-                                             {10.0f, {1, 1, 2, 2}},
-                                             {12.0f, {}}}));
+                                             {10.0f, {1, 1, 2, 2}}}));
         for (const CChain *c : r.lines)
             EXPECT_EQ(c->m_layer, 0);
         std::vector<std::vector<float>> points;
@@ -237,8 +289,54 @@ TEST(SdlReader, RecordsRingsAndAttributes)
         for (const AttribEntry *e : r.attributes)
             attributes.push_back(std::to_string(e->id) + "|" + e->name + "|" + e->text);
         EXPECT_EQ(attributes, (std::vector<std::string>{"7|Road|paved", "8|Lake|", "9|Well|", "10|Track|",
-                                                        "11|Spring|cold", "12|Path|"}));
+                                                        "11|Spring|cold"}));
     }
+}
+
+// Every record holds the coordinate lines its header counts, as whole
+// pairs: a record that stops short, a file cut inside one and a file with
+// no record are refused with how far they got.
+TEST(SdlReader, RecordsThatStopShortAreRefused)
+{
+    const char *head = "; comment\nL, \"Road\", \"7\", 2\n0.5,0.5\n10.5,0.5\n";
+    const struct {
+        const char *tail;
+        const char *refusal;
+    } cases[] = {
+        {"L, \"Track\", \"10\", 5\n1,1\n2,2\nM, \"Well\", \"9\", 1\n5,6\n",
+         "line 8: \"M, \"Well\", \"9\", 1\" stands where coordinate 3 of the 5 of record 2 (L \"Track\") belongs"},
+        {"L, \"Path\", \"12\", 2\n1 1\n2 2\n", "line 6: \"1 1\" stands where coordinate 1 of the 2 of record 2"},
+        {"P, \"Lake\", \"8\", 5\n0,0\n4,0\n", "the file ends inside its record 2 (P \"Lake\"), after 2 of its 5 "
+                                             "coordinates."},
+        {"M, \"Well\", \"9\", 1\n", "the file ends inside its record 2 (M \"Well\"), after 0 of its 1"},
+        {"L, \"Track\", \"10\", 2\n1.5,1.5\n2.5,2", "the file ends inside its record 2 (L \"Track\") in line 7 "
+                                                   "(\"2.5,2\"), after 1 of its 2 coordinates."},
+        {"L, \"Tra", "the file ends inside line 5 (\"L, \"Tra\"), a record's header, after 1 whole records."},
+        {"L, \"Track\", \"10\", 2\n1,1\nnan,2\n", "line 7: \"nan,2\" holds a coordinate that is not a finite"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tail);
+        TempDir dir;
+        RecordingUiServices rec;
+        ScopedUi ui(rec);
+        ReadResult r;
+        ReadWith(SdlReader(), WriteFixture(dir, "map.sdl", std::string(head) + c.tail, "\n"), CExportMapping::Image(),
+                 r);
+        EXPECT_EQ(r.ok, FALSE);
+        EXPECT_NE(MessageText(rec).find(std::string("LoadVector map.sdl: ") + c.refusal), std::string::npos)
+            << MessageText(rec);
+    }
+    TempDir dir;
+    RecordingUiServices rec;
+    ScopedUi ui(rec);
+    ReadResult r;
+    ReadWith(SdlReader(), WriteFixture(dir, "passwd.sdl", "root:x:0:0:root:/root:/bin/bash\n", "\n"),
+             CExportMapping::Image(), r);
+    EXPECT_EQ(r.ok, FALSE);
+    EXPECT_NE(MessageText(rec).find("LoadVector passwd.sdl: this is not a vector file this program reads: no line is "
+                                    "the header of an SDL record"),
+              std::string::npos)
+        << MessageText(rec);
 }
 
 TEST(SdlReader, MissingFile)

@@ -26,6 +26,7 @@
 #include "formats/FormatRegistry.h"
 #include "formats/ImportSupport.h"
 #include "formats/MifFile.h"
+#include "formats/NumberText.h"
 #include "formats/TextEncoding.h"
 #include "georef/ControlPt.h"
 #include "georef/CoordSystem.h"
@@ -113,17 +114,13 @@ int LeadingInt32(const char *s)
     return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
 }
 
-// The number a text begins with, in the C locale. No number, and a value
-// a float cannot hold, give 0.
-double LeadingNumber(const char *s, const char **end = nullptr)
+// The number a text begins with, in the C locale (a row's ID). No number,
+// and a value a float cannot hold, give 0.
+double LeadingNumber(const char *s)
 {
     char *stop = nullptr;
-    double v = StrToDoubleC(s, &stop);
-    if (stop == s || !std::isfinite(v) || std::fabs(v) > FLT_MAX)
-        v = 0.0;
-    if (end)
-        *end = stop;
-    return v;
+    const double v = StrToDoubleC(s, &stop);
+    return stop == s || !std::isfinite(v) || std::fabs(v) > FLT_MAX ? 0.0 : v;
 }
 
 // A quoted MIF or MID string without its quotes, each doubled quote read
@@ -177,6 +174,8 @@ public:
         const uint8_t *begin = m_bytes.data() + p;
         const void *nl = std::memchr(begin, '\n', m_bytes.size() - p);
         const size_t end = nl ? static_cast<size_t>(static_cast<const uint8_t *>(nl) - m_bytes.data()) : m_bytes.size();
+        m_lineStart = m_pos;
+        m_lineEnded = nl != nullptr;
         m_pos = nl ? end + 1 : end;
         size_t stop = end;
         if (stop > p && m_bytes[stop - 1] == '\r')
@@ -194,6 +193,23 @@ public:
     }
     size_t Pos() const { return m_pos; }
     void Seek(size_t pos) { m_pos = pos; }
+    // Whether the line read last ended with a line break (a file cut inside
+    // its last line ends without one), and its number, from 1.
+    bool LineEnded() const { return m_lineEnded; }
+    // The line read last, as it stands in the file.
+    std::string LineText() const
+    {
+        size_t end = m_lineStart;
+        while (end < m_bytes.size() && m_bytes[end] != '\n')
+            end++;
+        if (end > m_lineStart && m_bytes[end - 1] == '\r')
+            end--;
+        return std::string(reinterpret_cast<const char *>(m_bytes.data() + m_lineStart), end - m_lineStart);
+    }
+    int64_t LineNumber() const
+    {
+        return 1 + std::count(m_bytes.begin(), m_bytes.begin() + static_cast<std::ptrdiff_t>(m_lineStart), '\n');
+    }
     size_t Size() const { return m_bytes.size(); }
     // No vertex line is shorter than a digit and its line end.
     int64_t MostLinesLeft() const { return static_cast<int64_t>((m_bytes.size() - m_pos) / 2 + 1); }
@@ -201,6 +217,8 @@ public:
 private:
     std::vector<uint8_t> m_bytes;
     size_t m_pos = 0;
+    size_t m_lineStart = 0;
+    bool m_lineEnded = true;
 };
 
 // The MID path with its extension in the other case: files copied from
@@ -244,6 +262,7 @@ public:
         }
         if (!ReadHeader())
             return FALSE;
+        m_midRows = CLastLineCheck(std::string(1, m_delimiter));
         if (m_haveMid) {
             m_lineColumns = ListColumns(m_target.lines);
             m_pointColumns = ListColumns(m_target.points);
@@ -255,12 +274,17 @@ public:
         std::string line;
         m_measuring = true;
         while (m_mif.Next(line))
-            if (!ReadObject(line))
+            if (!ReadObject(line) || !m_refused.empty())
                 break;
         m_measuring = false;
+        if (!m_refused.empty()) {
+            ReportImport(path, m_refused);
+            return FALSE;
+        }
         m_tolerance = ImportChordTolerance(m_map, m_extent.Size());
         m_mif.Seek(data);
         m_notRead.clear();
+        m_vertexLines = CLastLineCheck();
 
         CZelProgress progress;
         progress.SetRange(0, ProgressPos(m_mif.Size()));
@@ -295,6 +319,8 @@ private:
     std::string CutShortReason(bool whole, const std::string &last)
     {
         const std::string midName = m_midPath.substr(m_midPath.find_last_of("/\\") + 1);
+        if (!m_midCut.empty())
+            return m_midCut;
         if (m_midShort)
             return FormatC("its MID file %s ends after %lld rows, and the file holds more objects.", midName.c_str(),
                            static_cast<long long>(m_rows));
@@ -536,6 +562,19 @@ private:
             m_midShort = true;
             return false;
         }
+        // A last row without its line end may be cut inside: it must close
+        // its quotes, hold a value for every column and look like the row
+        // before it.
+        if (!m_mid.LineEnded() &&
+            (std::count(row.begin(), row.end(), '"') % 2 != 0 ||
+             (!m_columnNames.empty() && RowValues(row).size() != m_columnNames.size()) || !m_midRows.Whole(row))) {
+            const std::string midName = m_midPath.substr(m_midPath.find_last_of("/\\") + 1);
+            m_midCut = FormatC("its MID file %s ends inside its row %lld (\"%s\"), after %lld whole rows.",
+                               midName.c_str(), static_cast<long long>(m_rows + 1), ShownLine(row).c_str(),
+                               static_cast<long long>(m_rows));
+            return false;
+        }
+        m_midRows.Line(row);
         m_rows++;
         if (setsId)
             m_id = static_cast<float>(LeadingNumber(Unquote(row).c_str()));
@@ -584,20 +623,37 @@ private:
         size_t blank = 0;
         while (blank < line.size() && !IsBlank(line[blank]))
             blank++;
-        const double x = LeadingNumber(line.substr(0, blank).c_str());
-        const double y = blank < line.size() ? LeadingNumber(line.c_str() + blank) : 0.0;
+        const std::string first = line.substr(0, blank);
+        const char *xs = first.c_str();
+        const char *ys = line.c_str() + blank;
+        const double x = Coordinate(&xs);
+        const double y = blank < line.size() ? Coordinate(&ys) : 0.0;
         *p = Map(x, y);
         return true;
     }
 
+    // A coordinate the text begins with, *s moved past it; 0 for text that
+    // is no number. A value that is not finite, or beyond single precision,
+    // is refused with its line: the reading ends at the object.
+    double Coordinate(const char **s) const
+    {
+        double v = 0.0;
+        const NumberRead read = ScanNumber(s, &v);
+        if (read == NumberRead::Number)
+            return v;
+        if (read != NumberRead::None && m_refused.empty())
+            m_refused = RefusedNumberText(read, m_mif.LineNumber(), m_mif.LineText());
+        return 0.0;
+    }
+
     // The numbers a text begins with, at most n of them.
-    static std::vector<double> Numbers(const std::string &text, size_t n)
+    std::vector<double> Numbers(const std::string &text, size_t n) const
     {
         std::vector<double> v;
         const char *s = text.c_str();
         while (v.size() < n) {
             const char *end = s;
-            const double d = LeadingNumber(s, &end);
+            const double d = Coordinate(&end);
             if (end == s)
                 break;
             v.push_back(d);
@@ -613,7 +669,7 @@ private:
     }
 
     // "x1 y1 x2 y2" as written; missing numbers are 0.
-    static std::vector<double> BoxNumbers(const std::string &text)
+    std::vector<double> BoxNumbers(const std::string &text) const
     {
         std::vector<double> v = Numbers(text, 4);
         v.resize(4, 0.0);
@@ -692,6 +748,10 @@ private:
             CPointf p;
             if (!m_mif.NextFilled(line))
                 return false;
+            // A last line without its line end may be cut inside a number.
+            if (!m_mif.LineEnded() && !m_vertexLines.Whole(line))
+                return false;
+            m_vertexLines.Line(line);
             Pair(line, &p);
             points.push_back(p);
         }
@@ -1019,6 +1079,9 @@ private:
     std::string m_midPath;
     int64_t m_objects = 0, m_rows = 0; // objects begun, MID rows taken
     bool m_midShort = false;           // the MID file ended before the objects
+    std::string m_midCut;              // why its last row is taken for cut inside
+    CLastLineCheck m_midRows;          // the MID rows before the one read
+    CLastLineCheck m_vertexLines;      // the vertex lines before the one read
     bool m_linesTakeIds = true;
     std::string m_coordSysClause; // the header's CoordSys clause after the keyword
     bool m_inCoordSys = false;    // the header lines now continue it
@@ -1027,6 +1090,7 @@ private:
     CImportBudget m_budget;
     bool m_measuring = false;
     mutable CImportExtent m_extent;
+    mutable std::string m_refused; // why a coordinate was refused, with its line
     std::vector<CChain *> m_objectLines; // the lines the object being read made
     long m_made = 0;                     // lines, points and notes made
     std::map<std::string, long> m_notRead;

@@ -216,8 +216,8 @@ TEST(MifReader, CountsAreBoundedByTheFile)
         {"Pline -5\nPline 1\n1 1\n", {}, 2},
         // The count on a line of its own; blank lines between vertices give none.
         {"Pline\n  2\n  0 1\n\n  2 3\n", {{0, 1}, {2, 3}}, 1},
-        // Numbers beyond float and no numbers give 0.
-        {"Pline 2\n1e300 abc\nnan 5\n", {{0, 0}, {0, 5}}, 1},
+        // Text that is no number gives 0.
+        {"Pline 2\nabc 1\n2 xyz\n", {{0, 1}, {2, 0}}, 1},
     };
     for (const auto &c : cases)
         for (bool crlf : {false, true}) {
@@ -233,6 +233,35 @@ TEST(MifReader, CountsAreBoundedByTheFile)
             }
             ASSERT_EQ(r.lines.GetCount(), c.lines) << c.objects;
             EXPECT_EQ(r.Points(0), c.first) << c.objects;
+        }
+}
+
+// A coordinate that is not a finite number, or beyond what single
+// precision holds, is refused with its line, wherever it stands.
+TEST(MifReader, CoordinatesThatAreNoNumbersAreRefusedWithTheirLine)
+{
+    const char *const notFinite = "a coordinate that is not a finite number.";
+    const char *const tooLarge = "a coordinate beyond 3.4e38, the largest the workspace holds (single precision).";
+    const struct {
+        const char *objects;
+        const char *refusal;
+        const char *why;
+    } cases[] = {
+        {"Pline 2\n1 2\nnan 5\n", "line 12: \"nan 5\" holds ", notFinite},
+        {"Pline 2\n1 2\n10 1e308\n", "line 12: \"10 1e308\" holds ", tooLarge},
+        {"Pline 2\ninf 2\n1 2\n", "line 11: \"inf 2\" holds ", notFinite},
+        {"Point 1 2\nPoint -inf 3\n", "line 11: \"Point -inf 3\" holds ", notFinite},
+        {"Rect 0 0 -1e39 4\n", "line 10: \"Rect 0 0 -1e39 4\" holds ", tooLarge},
+        {"Region 1\n 3\n0 0\n1 NaN\n0 0\n", "line 13: \"1 NaN\" holds ", notFinite},
+    };
+    for (const auto &c : cases)
+        for (bool crlf : {false, true}) {
+            SCOPED_TRACE(c.objects);
+            Lists r;
+            ReadFixture(r, std::string(kMifHeader) + c.objects, nullptr, crlf);
+            EXPECT_EQ(r.result, FALSE);
+            ASSERT_EQ(r.ui.Messages().size(), 1u);
+            EXPECT_EQ(r.ui.Messages()[0], std::string("LoadVector t.mif: ") + c.refusal + c.why);
         }
 }
 

@@ -301,8 +301,10 @@ BOOL CDocGeoref::LoadTabFile(const char *path)
 {
     const std::string before = m_mifCoordSys;
     bool declaresNone = false;
-    if (!m_controlPts.ReadTabFile(path, m_mifCoordSys, &declaresNone)) {
-        m_georefFailure = "Error reading TAB file " + CFilePath(path ? path : "").GetFileName() + ".";
+    std::string why;
+    if (!m_controlPts.ReadTabFile(path, m_mifCoordSys, &declaresNone, &why)) {
+        m_georefFailure = "Error reading TAB file " + CFilePath(path ? path : "").GetFileName() +
+                          (why.empty() ? std::string(".") : ": " + why);
         return FALSE;
     }
     m_doc.NoteChange();
@@ -371,7 +373,7 @@ BOOL CDocGeoref::OpenGeoreferenceCompanion(const char *imagePath)
     case GeorefFileKind::Table:
         loaded = LoadTabFile(file);
         if (!loaded)
-            m_doc.Report("Error reading TAB file.", MsgIcon::Error);
+            m_doc.Report(m_georefFailure, MsgIcon::Error);
         break;
     case GeorefFileKind::Kml: loaded = LoadKmlFile(file); break;
     case GeorefFileKind::None: break;

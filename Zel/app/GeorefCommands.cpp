@@ -69,7 +69,7 @@ CGeorefCommandOutcome RunLoadControlPointsCommand(CZelDoc &doc)
                  : doc.Georef().LoadFile(GeorefFileKind::Kml, path.c_str());
         if (!ok) {
             if (tab)
-                Ui().Message("Error reading TAB file.", MsgIcon::Warning);
+                Ui().Message(doc.Georef().GeoreferenceFailure(), MsgIcon::Warning);
             return outcome;
         }
         doc.Settings().controlPointPath = WithExtension(path, ".CPT");

@@ -209,7 +209,11 @@ public:
     // its points were) leaves coordSys empty and sets *declaresNone.
     // Replaces the points; FALSE, the list and coordSys unchanged, when the
     // file cannot be read or holds no point.
-    BOOL ReadTabFile(const char *path, std::string &coordSys, bool *declaresNone = nullptr);
+    // A table is read to its end: a tie point cut or damaged, a "," that
+    // promises a point the table lacks, or no CoordSys clause refuse it,
+    // with *why (when given) saying how far it got.
+    BOOL ReadTabFile(const char *path, std::string &coordSys, bool *declaresNone = nullptr,
+                     std::string *why = nullptr);
     // A raster table naming imageName with three points that span the
     // sheet (the largest triangle of the points; all of them when there are
     // fewer) and the CoordSys clause given, or a NonEarth clause when it is

@@ -302,37 +302,111 @@ BOOL CControlPtList::WriteCptFile(TextFileWriter &file) const
 
 // --- Raster tables ---
 
-BOOL CControlPtList::ReadTabFile(const char *path, std::string &coordSys, bool *declaresNone)
+namespace {
+
+// A tie point "(x,y) (column,row)" from the "(" that begins it, the Label
+// after it aside: both closing parentheses there, every number finite.
+bool ScanTiePoint(const char *s, double v[4])
+{
+    const char *const shape[] = {"(", ",", ") (", ","};
+    for (int i = 0; i < 4; i++) {
+        while (*s == ' ' || *s == '\t')
+            s++;
+        for (const char *c = shape[i]; *c; c++) {
+            if (*c == ' ') {
+                while (*s == ' ' || *s == '\t')
+                    s++;
+                continue;
+            }
+            if (*s++ != *c)
+                return false;
+        }
+        char *end = nullptr;
+        v[i] = StrToDoubleC(s, &end);
+        if (end == s || !std::isfinite(v[i]))
+            return false;
+        s = end;
+    }
+    while (*s == ' ' || *s == '\t')
+        s++;
+    return *s == ')';
+}
+
+std::string Shown(const std::string &line)
+{
+    const size_t first = line.find_first_not_of(" \t");
+    std::string shown = first == std::string::npos ? std::string() : line.substr(first, 60);
+    for (char &c : shown)
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = ' ';
+    return shown;
+}
+
+} // namespace
+
+BOOL CControlPtList::ReadTabFile(const char *path, std::string &coordSys, bool *declaresNone, std::string *why)
 {
     if (!path)
         return FALSE;
     TextLineReader file(path);
     if (!file.IsOpen())
         return FALSE;
+    const auto refuse = [&](const std::string &text) {
+        if (why)
+            *why = text;
+        return FALSE;
+    };
     std::vector<CControlPt> points;
     std::string clause;
-    bool haveClause = false;
+    bool haveClause = false, sawClause = false;
+    // The last line of the file is a tie point that ends with ",", which
+    // promises one more.
+    bool anotherPoint = false;
     std::string line;
     while (file.ReadLine(line)) {
-        // A CoordSys clause with bounds is one our MIF writer cannot pass on.
-        if (line.find("Bound") != std::string::npos)
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos)
             continue;
-        const size_t open = line.find('(');
-        if (open != std::string::npos) {
-            double tx, ty, sx, sy;
-            if (ScanC(line.c_str() + open, "(%lf,%lf) (%lf,%lf)", &tx, &ty, &sx, &sy) == 4 &&
-                AllFinite({tx, ty, sx, sy}))
-                points.emplace_back(sx, sy, tx, ty);
+        const long long n = file.LineNumber();
+        // A CoordSys clause with bounds is one our MIF writer cannot pass on.
+        if (line.find("Bound") != std::string::npos) {
+            sawClause = sawClause || line.find("CoordSys") != std::string::npos;
             continue;
         }
+        if (line[first] == '(') {
+            double v[4];
+            if (!ScanTiePoint(line.c_str() + first, v))
+                return refuse(!file.LineEnded()
+                                  ? FormatC("the table ends inside its tie point %zu (line %lld: \"%s\"), after %zu "
+                                            "whole points.",
+                                            points.size() + 1, n, Shown(line).c_str(), points.size())
+                                  : FormatC("line %lld: \"%s\" is not a whole tie point \"(x,y) (column,row)\" of "
+                                            "finite numbers.",
+                                            n, Shown(line).c_str()));
+            points.emplace_back(v[2], v[3], v[0], v[1]);
+            const size_t last = line.find_last_not_of(" \t");
+            anotherPoint = line[last] == ',';
+            continue;
+        }
+        anotherPoint = false;
         if (line.find("CoordSys") != std::string::npos) {
+            if (!file.LineEnded())
+                return refuse(FormatC("the table ends inside its CoordSys clause (line %lld: \"%s\").", n,
+                                      Shown(line).c_str()));
             clause = line;
-            haveClause = true;
+            haveClause = sawClause = true;
         }
     }
     // A table without tie points (a vector table, say) is no georeference.
     if (points.empty())
-        return FALSE;
+        return refuse("it holds no tie point \"(x,y) (column,row)\": it is no raster table.");
+    if (anotherPoint)
+        return refuse(FormatC("the table ends after %zu tie points, and its last one promises another.",
+                              points.size()));
+    if (!sawClause)
+        return refuse(FormatC("the table ends after its %zu tie points, without the CoordSys clause that says "
+                              "their coordinate system.",
+                              points.size()));
     if (!ReplacePoints(*this, points)) {
         Ui().Message("Table File error: Out of memory.", MsgIcon::None);
         return FALSE;

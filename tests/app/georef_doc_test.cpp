@@ -151,7 +151,8 @@ TEST(GeorefDoc, LoadCommandChoosesTheReaderByExtension)
     CZelDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(WriteGreyTiff(dir, "scan.tif", 80, 40).c_str()));
     EXPECT_EQ(ProposedControlPointLoadName(doc), dir.File("scan.cpt"));
-    WriteFileBytes(dir.File("pts.TAB"), "(100,900) (0,0)\n(260,900) (80,0)\n(100,820) (0,40)\n");
+    WriteFileBytes(dir.File("pts.TAB"),
+                   "(100,900) (0,0)\n(260,900) (80,0)\n(100,820) (0,40)\nCoordSys NonEarth Units \"m\"\n");
     WriteFileBytes(dir.File("empty.tab"), "!table\n");
     WriteFileBytes(dir.File("w.JGW"), kWorld);
     WriteFileBytes(dir.File("bad.wld"), "1\n");
@@ -163,7 +164,8 @@ TEST(GeorefDoc, LoadCommandChoosesTheReaderByExtension)
         std::vector<std::string> messages;
     } steps[] = {
         {"pts.TAB", true, {}},
-        {"empty.tab", false, {"Error reading TAB file."}},
+        {"empty.tab", false,
+         {"Error reading TAB file empty.tab: it holds no tie point \"(x,y) (column,row)\": it is no raster table."}},
         {"w.JGW", true, {}}, // the control points give way (Yes)
         {"bad.wld", false, {"Error loading TFW file.", "Failed reading world file."}},
         {"pts.txt", true, {}}, // any other extension is a control-point file

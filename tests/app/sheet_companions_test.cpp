@@ -125,7 +125,9 @@ TEST(SheetCompanions, UnreadableGeoreferenceFilesRefuseMapExports)
         {"sheet.cpt", "0 0 500000 4000000\n40 20 500040 4000020\n78 39 500078 4000039\n", "lie on one line"},
         {"sheet.cpt", "0 0 500000 4000000\n79 0 500000 4000000\n0 39 500000 4000000\n", "lie on one line"},
         {"sheet.tab", twoPoints.c_str(), "raster table sheet.tab holds 2 usable control points"},
-        {"sheet.tab", nanPoint.c_str(), "raster table sheet.tab holds 2 usable control points"},
+        // A tie point that is no number is no point: the table is damaged.
+        {"sheet.tab", nanPoint.c_str(),
+         "line 10: \"(nan,4000000) (0,40) Label \"Pt 3\"\" is not a whole tie point"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -108,9 +108,12 @@ TEST(GeorefFiles, MalformedControlPointTableAndKmlInputs)
          true,
          {CControlPt(0, 0, 452000.123456789, 5412000.987654321), CControlPt(100, 0, 452100, 5412000),
           CControlPt(100, 100, 452100, 5411900), CControlPt(0, 100, 452000, 5411900)}},
-        {"tab: a bracket line without four numbers is passed over", Tab,
-         "(1,2) (3,4)\n(garbage)\n(5,6) (7)\n(9,10) (11,12)\n", true,
-         {CControlPt(3, 4, 1, 2), CControlPt(11, 12, 9, 10)}},
+        // A tie point cut or damaged is no point: the table is refused.
+        {"tab: a bracket line without four numbers", Tab,
+         "(1,2) (3,4)\n(garbage)\n(9,10) (11,12)\nCoordSys NonEarth Units \"m\"\n", false, {}},
+        {"tab: a tie point without its closing bracket", Tab,
+         "(1,2) (3,4)\n(500600,4000000) (300,30\nCoordSys NonEarth Units \"m\"\n", false, {}},
+        {"tab: tie points without a CoordSys clause", Tab, "(1,2) (3,4)\n(9,10) (11,12)\n(5,6) (7,8)\n", false, {}},
         {"tab: a vector table without tie points", Tab,
          "!table\n!version 300\nDefinition Table\n Type NATIVE Charset \"WindowsLatin1\"\n Fields 1\n", false, {}},
         {"kml: no <east>", Kml,
@@ -169,7 +172,6 @@ TEST(GeorefFiles, TableCoordSysLineIsKeptUnlessItCarriesBounds)
         {"  CoordSys Earth Projection 8, 104, \"m\", 9, 0, 0.9996, 500000, 0", "  CoordSys Earth Projection 8, 104, \"m\", 9, 0, 0.9996, 500000, 0"},
         {"CoordSys Earth Projection 1, 104 Bounds (-180, -90) (180, 90)", "before"},
         {"CoordSys NonEarth Units \"m\" Bounds (0, 0) (10, 10)", "before"},
-        {"Units \"m\"", "before"},
         // Clauses that name no earth system: NonEarth, and the UTM zone 4
         // south that earlier versions wrote into every table.
         {"CoordSys NonEarth Units \"m\"", ""},
@@ -186,6 +188,14 @@ TEST(GeorefFiles, TableCoordSysLineIsKeptUnlessItCarriesBounds)
         EXPECT_EQ(coordSys, c.expect) << c.clause;
         EXPECT_EQ(declaresNone, std::string(c.expect).empty()) << c.clause;
     }
+    // No CoordSys clause at all: the table ends before it.
+    WriteFileBytes(dir.File("t.tab"), points + "Units \"m\"\n");
+    CControlPtList list;
+    std::string coordSys = "before", why;
+    EXPECT_FALSE(list.ReadTabFile(dir.File("t.tab").c_str(), coordSys, nullptr, &why));
+    EXPECT_EQ(why, "the table ends after its 2 tie points, without the CoordSys clause that says their coordinate "
+                   "system.");
+    EXPECT_EQ(coordSys, "before");
 }
 
 TEST(GeorefFiles, TableWritesThreePointsSpanningTheSheetAndTheRememberedCoordSys)
@@ -362,7 +372,8 @@ TEST(GeorefFiles, ImageGeoTransformFromEachCompanion)
     } cases[] = {
         {"tile.tfw", "2\n0\n0\n-2\n101\n899\n", 180, 860},
         {"tile.cpt", "0 0 100 900\n80 0 260 900\n0 40 100 820\n", 180, 860},
-        {"tile.tab", "(100,900) (0,0)\n(260,900) (80,0)\n(100,820) (0,40)\n", 180, 860},
+        {"tile.tab", "(100,900) (0,0)\n(260,900) (80,0)\n(100,820) (0,40)\nCoordSys NonEarth Units \"m\"\n", 180,
+         860},
         {"tile.kml", "<north>50</north>\n<south>49</south>\n<east>11</east>\n<west>10</west>\n", 10.5, 49.5},
     };
     for (const Case &c : cases) {

@@ -74,46 +74,50 @@ TEST(PntRead, TheFirstLineChoosesTheForm)
     struct Case {
         const char *name;
         const char *text;
-        std::vector<PtTriple> plain;        // in pixels
-        std::vector<PtTriple> triangulated; // through a triangulation, which skips bad lines
+        std::vector<PtTriple> points; // in pixels, and through a triangulation
+        bool read;                    // false: the file is refused
     } cases[] = {
-        {"comma form; a line without commas ends it", "5,100.5,200.25\n6 10 20\n7, 1,2\nEND\n8,1,1\n",
-         {{5, 100.5f, 200.25f}},
-         {{5, 100.5f, 200.25f}, {7, 1, 2}}},
-        {"blank form", "5 100.5 200.25\n\t6\t10  20\r\nEND\r\n", {{5, 100.5f, 200.25f}, {6, 10, 20}},
-         {{5, 100.5f, 200.25f}, {6, 10, 20}}},
-        {"no END: read to the end", "1,2,3\n4,5,6\n", {{1, 2, 3}, {4, 5, 6}}, {{1, 2, 3}, {4, 5, 6}}},
-        {"CR LF lines", "1,2,3\r\n4,5,6\r\nEND\r\n", {{1, 2, 3}, {4, 5, 6}}, {{1, 2, 3}, {4, 5, 6}}},
-        {"the last line keeps its last character", "1,2,3\n4,5,67", {{1, 2, 3}, {4, 5, 67}},
-         {{1, 2, 3}, {4, 5, 67}}},
-        {"a title line", "Points of the map\n1 2 3\n", {}, {{1, 2, 3}}},
-        {"a blank before a comma", "1 ,2,3\n4,5,6\n", {}, {{4, 5, 6}}},
-        {"an empty file", "", {}, {}},
+        {"comma form; END ends it", "5,100.5,200.25\n7, 1,2\nEND\n8,1,1\n", {{5, 100.5f, 200.25f}, {7, 1, 2}}, true},
+        {"blank form", "5 100.5 200.25\n\t6\t10  20\r\nEND\r\n", {{5, 100.5f, 200.25f}, {6, 10, 20}}, true},
+        {"CR LF lines", "1,2,3\r\n4,5,6\r\nEND\r\n", {{1, 2, 3}, {4, 5, 6}}, true},
+        {"END without its line end", "1,2,3\n4,5,67\nEND", {{1, 2, 3}, {4, 5, 67}}, true},
+        // A file read to its end, or with a line that is no point, is refused.
+        {"a line without commas in a comma file", "5,100.5,200.25\n6 10 20\nEND\n", {}, false},
+        {"no END", "1,2,3\n4,5,6\n", {}, false},
+        {"a title line", "Points of the map\n1 2 3\nEND\n", {}, false},
+        {"a blank before a comma", "1 ,2,3\n4,5,6\nEND\n", {}, false},
+        {"an empty file", "", {}, false},
     };
     CControlPtList cps;
     IdentityControlPoints(cps);
     CTriangleList triangles;
     ASSERT_TRUE(triangles.Triangulate(cps, RECT{0, 0, 1000, 1000}, FALSE));
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         const std::string path = dir.File("p.pnt");
         WriteFileBytes(path, c.text);
         CPtList plain;
         plain.SetSymbolSize(4);
-        EXPECT_TRUE(ReadPntPoints(plain, path, kPointPixels)) << c.name;
-        EXPECT_EQ(PointTriples(plain), c.plain) << c.name;
+        std::string why;
+        EXPECT_EQ(ReadPntPoints(plain, path, kPointPixels, &why), c.read) << why;
+        if (!c.read) {
+            EXPECT_FALSE(why.empty());
+            continue;
+        }
+        EXPECT_EQ(PointTriples(plain), c.points);
         for (const PtItem *p : plain) {
             EXPECT_EQ(p->symbolSize, 4);
             EXPECT_EQ(p->color, 0x0000FFu);
             EXPECT_EQ(p->layer, 0);
         }
         CPtList tri;
-        EXPECT_TRUE(ReadPntPoints(tri, path, CExportMapping::Triangles(&triangles))) << c.name;
-        ASSERT_EQ(tri.GetCount(), static_cast<int>(c.triangulated.size())) << c.name;
+        EXPECT_TRUE(ReadPntPoints(tri, path, CExportMapping::Triangles(&triangles)));
+        ASSERT_EQ(tri.GetCount(), static_cast<int>(c.points.size()));
         size_t i = 0;
         for (const PtItem *p : tri) {
-            EXPECT_EQ(p->id, c.triangulated[i].id) << c.name;
-            EXPECT_NEAR(p->x, c.triangulated[i].x, 1e-3) << c.name;
-            EXPECT_NEAR(p->y, c.triangulated[i].y, 1e-3) << c.name;
+            EXPECT_EQ(p->id, c.points[i].id);
+            EXPECT_NEAR(p->x, c.points[i].x, 1e-3);
+            EXPECT_NEAR(p->y, c.points[i].y, 1e-3);
             i++;
         }
     }
@@ -141,7 +145,9 @@ TEST(XyzRead, DataLinesOnly)
 {
     TempDir dir;
     const std::string path = dir.File("p.xyz");
-    WriteFileBytes(path, "X Y Z\r\n1.5 2.5 100\r\nEND\r\n3 4 -7.25\r\n\r\n5 6\r\n8 9 10");
+    // A header, empty and "#" lines are no points; the last line, without
+    // its line end, is whole in a file without fixed decimals.
+    WriteFileBytes(path, "X Y Z\r\n1.5 2.5 100\r\n3 4 -7.25\r\n\r\n# well 9\r\n8 9 10");
     CPtList list;
     ASSERT_TRUE(ReadXyzPoints(list, path));
     EXPECT_EQ(PointTriples(list), (std::vector<PtTriple>{{100, 1.5f, 2.5f}, {-7.25f, 3, 4}, {10, 8, 9}}));

@@ -180,13 +180,14 @@ void CLastLineCheck::Line(const std::string &line)
     if (m_lines > 0 && line.size() != m_length)
         m_oneLength = false;
     m_length = line.size();
-    m_previous = line;
+    m_beforePrevious.swap(m_previous);
+    m_previous.assign(line);
     m_lines++;
 }
 
 bool CLastLineCheck::Whole(const std::string &last) const
 {
-    std::vector<std::string> before, now;
+    std::vector<std::string> now, before, earlier;
     if (!SplitFields(last, m_separators, &now))
         return false;
     if (m_lines == 0)
@@ -195,9 +196,15 @@ bool CLastLineCheck::Whole(const std::string &last) const
         return false;
     if (!SplitFields(m_previous, m_separators, &before) || before.size() != now.size())
         return before.size() == now.size();
+    // A number's form counts where the lines before agree on it (files
+    // written with fixed decimals), or with only one line before.
+    const bool two = m_lines > 1 && SplitFields(m_beforePrevious, m_separators, &earlier) &&
+                     earlier.size() == before.size();
     for (size_t i = 0; i < now.size(); i++) {
         const std::pair<int, int> was = NumberForm(before[i]);
-        if (was.first >= 0 && NumberForm(now[i]) != was)
+        if (was.first < 0 || (m_lines > 1 && (!two || NumberForm(earlier[i]) != was)))
+            continue;
+        if (NumberForm(now[i]) != was)
             return false;
     }
     return true;

@@ -61,11 +61,13 @@ bool RestIsBlank(const char *s);
 // Whether the last line of a text file, which lacks its line end, is whole
 // rather than cut inside, judged by the lines before it (Line() each one):
 // it has as many fields (separated by blanks, tabs or commas outside
-// double quotes, or the separators given) as the line before it, its quotes are closed, each of its
-// numbers has as many decimals and exponent digits as the number in its
-// place before it, and where every line before had one length, it has it
-// too. A cut a file ends with may still pass (a whole number or word cut
-// to a shorter one): the readers that can tell more say so themselves.
+// double quotes, or the separators given) as the line before it, its
+// quotes are closed, each of its numbers has the decimals and exponent
+// digits of the number in its place before it where the two lines before
+// agree on them (files written with fixed decimals), and where every line
+// before had one length, it has it too. A cut a file ends with may still
+// pass (a whole number or word cut to a shorter one): the readers that can
+// tell more say so themselves.
 class CLastLineCheck {
 public:
     // The characters that separate fields outside quotes (a MID file's
@@ -76,7 +78,7 @@ public:
 
 private:
     std::string m_separators;
-    std::string m_previous;
+    std::string m_previous, m_beforePrevious;
     int64_t m_lines = 0;
     size_t m_length = 0;
     bool m_oneLength = true;

@@ -6,6 +6,8 @@
 #include <new>
 #include <numeric>
 
+#include <unistd.h>
+
 #include "geometry/GeosLibrary.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
@@ -99,75 +101,25 @@ std::string RegionsLeftOut(size_t openLines, size_t outlines)
     return text;
 }
 
-bool RegionCrossingsWithin(const Rings &rings, int64_t limit)
+int64_t RegionCrossingLimit()
 {
-    struct Edge {
-        double x0, y0, x1, y1;
-    };
-    std::vector<Edge> edges;
-    double left = 0, top = 0, right = 0, bottom = 0;
-    for (const std::vector<double> &r : rings)
-        for (size_t i = 0; i + 3 < r.size(); i += 2) {
-            if (edges.empty()) {
-                left = right = r[i];
-                top = bottom = r[i + 1];
-            }
-            edges.push_back(Edge{r[i], r[i + 1], r[i + 2], r[i + 3]});
-            left = std::min({left, r[i], r[i + 2]});
-            right = std::max({right, r[i], r[i + 2]});
-            top = std::min({top, r[i + 1], r[i + 3]});
-            bottom = std::max({bottom, r[i + 1], r[i + 3]});
-        }
-    // A grid of about as many cells as edges; a crossing is counted in the
-    // cell that holds it.
-    const int side = static_cast<int>(std::clamp(std::sqrt(static_cast<double>(edges.size())), 1.0, 2048.0));
-    const double w = std::max(right - left, 1e-9) / side, h = std::max(bottom - top, 1e-9) / side;
-    const auto column = [&](double x) { return std::clamp(static_cast<int>((x - left) / w), 0, side - 1); };
-    const auto row = [&](double y) { return std::clamp(static_cast<int>((y - top) / h), 0, side - 1); };
-    std::vector<std::vector<uint32_t>> cells(static_cast<size_t>(side) * side);
-    int64_t entries = 0;
-    for (size_t e = 0; e < edges.size(); e++) {
-        const Edge &g = edges[e];
-        const int c0 = column(std::min(g.x0, g.x1)), c1 = column(std::max(g.x0, g.x1));
-        const int r0 = row(std::min(g.y0, g.y1)), r1 = row(std::max(g.y0, g.y1));
-        // An edge's box that covers more cells than the limit allows of
-        // crossings is tested against the cells it passes alone.
-        entries += static_cast<int64_t>(c1 - c0 + 1) * (r1 - r0 + 1);
-        if (entries > 64 * limit + 16 * static_cast<int64_t>(edges.size()))
-            return false;
-        for (int r = r0; r <= r1; r++)
-            for (int c = c0; c <= c1; c++)
-                cells[static_cast<size_t>(r) * side + c].push_back(static_cast<uint32_t>(e));
-    }
-    const auto turn = [](const Edge &a, double px, double py) {
-        const double t = (a.x1 - a.x0) * (py - a.y0) - (a.y1 - a.y0) * (px - a.x0);
-        return (t > 0) - (t < 0);
-    };
-    int64_t crossings = 0;
-    for (size_t k = 0; k < cells.size(); k++) {
-        const std::vector<uint32_t> &cell = cells[k];
-        for (size_t i = 0; i < cell.size(); i++)
-            for (size_t j = i + 1; j < cell.size(); j++) {
-                const Edge &a = edges[cell[i]], &b = edges[cell[j]];
-                if (turn(a, b.x0, b.y0) * turn(a, b.x1, b.y1) >= 0 || turn(b, a.x0, a.y0) * turn(b, a.x1, a.y1) >= 0)
-                    continue;
-                // The crossing point, to count it in its own cell only.
-                const double d = (a.x1 - a.x0) * (b.y1 - b.y0) - (a.y1 - a.y0) * (b.x1 - b.x0);
-                const double t = ((b.x0 - a.x0) * (b.y1 - b.y0) - (b.y0 - a.y0) * (b.x1 - b.x0)) / d;
-                const double x = a.x0 + t * (a.x1 - a.x0), y = a.y0 + t * (a.y1 - a.y0);
-                if (static_cast<size_t>(row(y)) * side + column(x) == k && ++crossings > limit)
-                    return false;
-            }
-    }
-    return true;
+    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+    const uint64_t memory = pages > 0 && size > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(size)
+                                                  : uint64_t{4} << 30;
+    return static_cast<int64_t>(memory / 4 / kRegionBytesPerCrossing);
 }
 
-std::string RegionTooTangledMessage()
+std::string RegionTooLargeMessage(int64_t crossings)
 {
-    return FormatC("A region's edges cross at more than %lld points: making it valid would take too long, so the "
-                   "region export was stopped.",
-                   static_cast<long long>(kRegionCrossingLimit));
+    return FormatC("A region's edges cross at more than %lld points: making it valid would need more than %lld MB of "
+                   "memory, a quarter of the machine's, so the region export was stopped.",
+                   static_cast<long long>(crossings),
+                   static_cast<long long>(crossings * kRegionBytesPerCrossing >> 20));
 }
+
+const char *const kRegionInvalidMessage =
+    "A region could not be made valid: the polygon engine's repair left edges crossing and so did GEOS's (or GEOS "
+    "cannot be opened), so the region export was stopped.";
 
 const char *const kRegionsStoppedMessage = "The region export was stopped before it was done; no file was written.";
 
@@ -177,11 +129,14 @@ RegionsEnd EachValidRegion(size_t count, const std::function<RegionRingsFrom(siz
                            const std::function<RegionTextPieces(const CRegionRings &parts)> &format)
 {
     // Asked by the person (Esc, or the run's time budget) or by a region
-    // too tangled to make valid; the repair reads it through options, also
-    // after a stop has returned (the work aside holds the token).
+    // whose repair would need more memory than the machine can give; the
+    // repair reads it through options, also after a stop has returned (the
+    // work aside holds the token).
     const CStopToken stop;
     CRegionRingOptions options = given;
     options.stop = &stop.Flag();
+    if (options.crossingLimit < 0)
+        options.crossingLimit = RegionCrossingLimit();
     size_t asked = 0;
     const auto stopAsked = [&] {
         if (!stop.StopRequested() && Ui().ProgressCancelled())
@@ -206,11 +161,6 @@ RegionsEnd EachValidRegion(size_t count, const std::function<RegionRingsFrom(siz
                 these.pop_back();
                 from = RegionRingsFrom::Region;
             }
-            if (from == RegionRingsFrom::Region && !RegionCrossingsWithin(these)) {
-                Ui().Message(RegionTooTangledMessage(), MsgIcon::Warning);
-                stop.RequestStop();
-                return true;
-            }
             size_t own = 0;
             for (const std::vector<double> &ring : these)
                 own += ring.size() / 2;
@@ -224,6 +174,13 @@ RegionsEnd EachValidRegion(size_t count, const std::function<RegionRingsFrom(siz
     };
     const auto put = [&](const Batch &batch) {
         for (size_t b = 0; b < batch.items.size(); b++) {
+            const CRegionRings &valid = batch.valid[b];
+            if (batch.isRegion[b] && (valid.crossings > options.crossingLimit || valid.invalid)) {
+                Ui().Message(valid.invalid ? kRegionInvalidMessage : RegionTooLargeMessage(valid.crossings - 1),
+                             MsgIcon::Warning);
+                stop.RequestStop();
+                return true;
+            }
             if (batch.isRegion[b] && batch.valid[b].stopped)
                 return true; // the stop came
             if (!write(batch.items[b], batch.isRegion[b] ? &batch.valid[b] : nullptr, batch.texts[b]))
@@ -263,7 +220,8 @@ RegionsEnd EachValidRegion(size_t count, const std::function<RegionRingsFrom(siz
         solved = std::move(solving);
         solving = std::move(gathered);
     }
-    if (stop.StopRequested())
-        return RegionsEnd::Stopped;
-    return put(*solved) ? RegionsEnd::Done : RegionsEnd::Failed;
+    if (stop.StopRequested() || !put(*solved))
+        return stop.StopRequested() ? RegionsEnd::Stopped : RegionsEnd::Failed;
+    // The last batch written may hold a region that stops the export.
+    return stop.StopRequested() ? RegionsEnd::Stopped : RegionsEnd::Done;
 }

@@ -6,6 +6,7 @@
 #ifndef ZEL_FORMATS_REGIONBATCH_H
 #define ZEL_FORMATS_REGIONBATCH_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -59,17 +60,17 @@ RegionsEnd EachValidRegion(size_t count,
                            const CRegionRingOptions &options = {},
                            const std::function<RegionTextPieces(const CRegionRings &parts)> &format = {});
 
-// The points where a region's edges may cross (away from their vertices):
-// each such point costs the repair far more than a vertex, and a ring of a
-// few thousand random vertices crosses itself at millions.
-constexpr int64_t kRegionCrossingLimit = 50000;
-// Whether the edges of the rings (x, y pairs of closed rings) cross at no
-// more than limit points that are vertices of neither; it stops counting
-// past the limit.
-bool RegionCrossingsWithin(const std::vector<std::vector<double>> &rings, int64_t limit = kRegionCrossingLimit);
-// What the log says of a region that crosses itself too often.
-std::string RegionTooTangledMessage();
+// The memory a repair needs for each crossing of a region's edges
+// (RegionCrossings), about.
+constexpr int64_t kRegionBytesPerCrossing = 1024;
+// The crossings one region's repair may make: a quarter of the machine's
+// memory.
+int64_t RegionCrossingLimit();
+// What the log says of a region that crosses itself more than that.
+std::string RegionTooLargeMessage(int64_t crossings);
 
+// What the log says of a region that neither the engine nor GEOS made valid.
+extern const char *const kRegionInvalidMessage;
 // What the writers say when a region export was stopped.
 extern const char *const kRegionsStoppedMessage;
 

@@ -120,9 +120,10 @@ bool AddLayerFaces(const CChainList &list, CPolyChainList &polygons)
         for (const CPointf &p : line->Points())
             ring.insert(ring.end(), {p.x, p.y});
     }
-    // Lines that cross too often for their faces to be had soon go out as
-    // rings, which the export then refuses with its reason.
-    if (!RegionCrossingsWithin(xy))
+    // Lines that cross too often for their faces to be had in the memory a
+    // repair may use go out as rings, which the export then refuses with
+    // its reason.
+    if (RegionCrossings(xy, RegionCrossingLimit()) > RegionCrossingLimit())
         return polygons.BuildFromChains(list, [&list](const CChain &l) { return list.IsPolygonLayerLine(l); }) != FALSE;
     std::vector<std::vector<std::vector<CPointf>>> faces;
     if (lines.empty() || !FacesOf(lines, faces))

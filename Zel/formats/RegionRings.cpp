@@ -10,6 +10,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "geometry/GeosLibrary.h"
 #include "geometry/PolygonEngine.h"
 #include "geometry/RingPredicates.h"
 
@@ -90,54 +91,41 @@ struct RingSets {
     std::vector<char> marked;
 };
 
-// Joins the rings whose edges meet (touching at a point included), found
-// by the cells of a grid of about a quarter as many cells as edges that
-// their boxes cover: edges meet only where they share a cell.
-void JoinRingsThatMeet(const std::vector<std::vector<double>> &rings, RingSets &sets)
+// The rings' edges as CEdgeGrid takes them, and each one's ring.
+std::vector<double> EdgeEnds(const std::vector<std::vector<double>> &rings, std::vector<uint32_t> &ringOf)
 {
-    struct Edge {
-        const double *a;
-        uint32_t ring;
-    };
-    std::vector<Edge> edges;
-    double x0 = rings[0][0], y0 = rings[0][1], x1 = x0, y1 = y0;
+    std::vector<double> ends;
     for (size_t r = 0; r < rings.size(); r++)
         for (size_t i = 0; i + 3 < rings[r].size(); i += 2) {
-            edges.push_back({&rings[r][i], static_cast<uint32_t>(r)});
-            x0 = std::min(x0, rings[r][i]);
-            x1 = std::max(x1, rings[r][i]);
-            y0 = std::min(y0, rings[r][i + 1]);
-            y1 = std::max(y1, rings[r][i + 1]);
+            ends.insert(ends.end(), {rings[r][i], rings[r][i + 1], rings[r][i + 2], rings[r][i + 3]});
+            ringOf.push_back(static_cast<uint32_t>(r));
         }
-    const int side = static_cast<int>(std::clamp(std::sqrt(static_cast<double>(edges.size()) / 4), 1.0, 1024.0));
-    const double w = std::max(x1 - x0, 1e-300) / side, h = std::max(y1 - y0, 1e-300) / side;
-    const auto cell = [side](double v, double from, double size) {
-        return std::clamp(static_cast<int>((v - from) / size), 0, side - 1);
-    };
-    std::vector<uint32_t> count(static_cast<size_t>(side) * side + 1, 0);
-    const auto eachCell = [&](const Edge &e, auto &&f) {
-        const int c0 = cell(std::min(e.a[0], e.a[2]), x0, w), c1 = cell(std::max(e.a[0], e.a[2]), x0, w);
-        const int r0 = cell(std::min(e.a[1], e.a[3]), y0, h), r1 = cell(std::max(e.a[1], e.a[3]), y0, h);
-        for (int r = r0; r <= r1; r++)
-            for (int c = c0; c <= c1; c++)
-                f(static_cast<size_t>(r) * side + c);
-    };
-    for (const Edge &e : edges)
-        eachCell(e, [&](size_t k) { count[k + 1]++; });
-    for (size_t k = 1; k < count.size(); k++)
-        count[k] += count[k - 1];
-    std::vector<uint32_t> inCell(count.back());
-    std::vector<uint32_t> fill(count.begin(), count.end() - 1);
-    for (size_t e = 0; e < edges.size(); e++)
-        eachCell(edges[e], [&](size_t k) { inCell[fill[k]++] = static_cast<uint32_t>(e); });
-    for (size_t k = 0; k + 1 < count.size(); k++)
-        for (uint32_t i = count[k]; i < count[k + 1]; i++)
-            for (uint32_t j = i + 1; j < count[k + 1]; j++) {
-                const Edge &e = edges[inCell[i]], &f = edges[inCell[j]];
-                if (e.ring != f.ring && sets.Find(e.ring) != sets.Find(f.ring) &&
-                    SegmentContact(e.a[0], e.a[1], e.a[2], e.a[3], f.a[0], f.a[1], f.a[2], f.a[3]))
-                    sets.Join(e.ring, f.ring);
-            }
+    return ends;
+}
+
+// Calls meet(r, s, contact) for edges of different rings r and s that
+// share a cell of a grid over the edges, where contact() tells how they
+// meet (SegmentContact), until it returns false (false then).
+template <class Meet> bool EachMeeting(const std::vector<std::vector<double>> &rings, Meet &&meet)
+{
+    std::vector<uint32_t> ringOf;
+    const std::vector<double> ends = EdgeEnds(rings, ringOf);
+    return CEdgeGrid(ends).EachPair([&](unsigned e, unsigned f, size_t) {
+        const double *a = &ends[4 * e], *b = &ends[4 * f];
+        return ringOf[e] == ringOf[f] || meet(ringOf[e], ringOf[f], [a, b] {
+                   return SegmentContact(a[0], a[1], a[2], a[3], b[0], b[1], b[2], b[3]);
+               });
+    });
+}
+
+// Joins the rings whose edges meet (touching at a point included).
+void JoinRingsThatMeet(const std::vector<std::vector<double>> &rings, RingSets &sets)
+{
+    EachMeeting(rings, [&sets](size_t r, size_t s, auto contact) {
+        if (sets.Find(r) != sets.Find(s) && contact())
+            sets.Join(r, s);
+        return true;
+    });
 }
 
 // The area the outer ring bounds, for telling whether a point lies inside
@@ -262,32 +250,91 @@ std::vector<int> HoleGroups(const std::vector<std::vector<double>> &rings, bool 
     return group;
 }
 
-// Whether an edge of the rings meets an edge of the ring (only the ring's
-// edges within the rings' box are looked at).
-bool MeetsRing(const std::vector<std::vector<double>> &rings, const std::vector<double> &ring)
+// Whether the parts are valid by the exact tests: every ring simple, and
+// no edge of one ring crossing an edge of another or running along it.
+bool PartsValid(const CRegionRings &parts)
 {
-    double x0 = rings[0][0], y0 = rings[0][1], x1 = x0, y1 = y0;
-    for (const std::vector<double> &r : rings)
-        for (size_t i = 0; i + 1 < r.size(); i += 2) {
-            x0 = std::min(x0, r[i]);
-            x1 = std::max(x1, r[i]);
-            y0 = std::min(y0, r[i + 1]);
-            y1 = std::max(y1, r[i + 1]);
-        }
-    for (size_t k = 0; k + 3 < ring.size(); k += 2) {
-        const double *e = &ring[k];
-        if (std::max(e[0], e[2]) < x0 || std::min(e[0], e[2]) > x1 || std::max(e[1], e[3]) < y0 ||
-            std::min(e[1], e[3]) > y1)
-            continue;
-        for (const std::vector<double> &r : rings)
-            for (size_t i = 0; i + 3 < r.size(); i += 2)
-                if (SegmentContact(e[0], e[1], e[2], e[3], r[i], r[i + 1], r[i + 2], r[i + 3]))
-                    return true;
+    std::vector<std::vector<double>> rings;
+    for (size_t k = 0; k < parts.starts.size(); k++) {
+        const size_t to = k + 1 < parts.starts.size() ? static_cast<size_t>(parts.starts[k + 1]) : parts.xy.size() / 2;
+        rings.emplace_back(parts.xy.begin() + 2 * parts.starts[k], parts.xy.begin() + 2 * to);
+        if (!IsSimpleRing(rings.back().data(), rings.back().size() / 2))
+            return false;
     }
-    return false;
+    return EachMeeting(rings, [](size_t, size_t, auto contact) { return contact() != 2; });
+}
+
+// The other route for a polygon the engine leaves invalid: GEOS's repair of
+// the rings as they came (the outer ring's area less the holes'), in
+// doubles, or for a text's grid put on that grid by GEOS and then given the
+// text's values. False when GEOS cannot be opened or fails.
+bool GeosRepair(const std::vector<std::vector<double>> &rings, const CPolygonGrid &grid, CEnginePolygons &made)
+{
+    const GeosLibrary &geos = Geos();
+    const GEOSContextHandle_t h = GeosContext();
+    if (!h)
+        return false;
+    std::vector<GEOSGeometry *> geosRings;
+    for (const std::vector<double> &ring : rings) {
+        GEOSCoordSequence *seq =
+            geos.GEOSCoordSeq_copyFromBuffer_r(h, ring.data(), static_cast<unsigned>(ring.size() / 2), 0, 0);
+        if (GEOSGeometry *r = seq ? geos.GEOSGeom_createLinearRing_r(h, seq) : nullptr)
+            geosRings.push_back(r);
+        else if (geosRings.empty())
+            return false;
+    }
+    const GeosGeom polygon(geos.GEOSGeom_createPolygon_r(h, geosRings[0], geosRings.data() + 1,
+                                                         static_cast<unsigned>(geosRings.size() - 1)));
+    GEOSMakeValidParams *params = geos.GEOSMakeValidParams_create_r(h);
+    if (!polygon || !params)
+        return false;
+    geos.GEOSMakeValidParams_setMethod_r(h, params, GEOS_MAKE_VALID_STRUCTURE);
+    geos.GEOSMakeValidParams_setKeepCollapsed_r(h, params, 0);
+    GeosGeom valid(geos.GEOSMakeValidWithParams_r(h, polygon.get(), params));
+    geos.GEOSMakeValidParams_destroy_r(h, params);
+    // On a text's grid, rounded there by GEOS, which keeps it valid.
+    if (valid && grid.Text())
+        valid.reset(geos.GEOSGeom_setPrecision_r(h, valid.get(), grid.Step(), 0));
+    if (!valid)
+        return false;
+    std::vector<GeosGeom> parts;
+    GeosCollectPolygons(h, valid.get(), parts);
+    made = CEnginePolygons();
+    for (const GeosGeom &part : parts) {
+        const int holes = geos.GEOSGetNumInteriorRings_r(h, part.get());
+        for (int i = -1; i < holes; i++) {
+            std::vector<double> xy = GeosRingXy(
+                h, i < 0 ? geos.GEOSGetExteriorRing_r(h, part.get()) : geos.GEOSGetInteriorRingN_r(h, part.get(), i));
+            made.starts.push_back(static_cast<int32_t>(made.xy.size() / 2));
+            made.outer.push_back(i < 0 ? 1 : 0);
+            for (double v : xy)
+                made.xy.push_back(grid.Text() ? grid.FromGrid(grid.ToGrid(v)) : v);
+        }
+    }
+    return true;
 }
 
 } // namespace
+
+int64_t RegionCrossings(const std::vector<std::vector<double>> &rings, int64_t limit, const std::atomic<bool> *stop)
+{
+    std::vector<uint32_t> ringOf;
+    const std::vector<double> ends = EdgeEnds(rings, ringOf);
+    const CEdgeGrid grid(ends);
+    const auto turn = [](const double *a, double px, double py) { return TurnSign(a[0], a[1], a[2], a[3], px, py); };
+    int64_t crossings = 0;
+    const bool whole = grid.EachPair([&](unsigned e, unsigned f, size_t k) {
+        const double *a = &ends[4 * e], *b = &ends[4 * f];
+        if (turn(a, b[0], b[1]) * turn(a, b[2], b[3]) >= 0 || turn(b, a[0], a[1]) * turn(b, a[2], a[3]) >= 0)
+            return true;
+        // The crossing point, to count it in its own cell only.
+        const double d = (a[2] - a[0]) * (b[3] - b[1]) - (a[3] - a[1]) * (b[2] - b[0]);
+        const double t = ((b[0] - a[0]) * (b[3] - b[1]) - (b[1] - a[1]) * (b[2] - b[0])) / d;
+        crossings += grid.CellOf(a[0] + t * (a[2] - a[0]), a[1] + t * (a[3] - a[1])) == k;
+        return crossings <= limit;
+    }, stop);
+    return whole || crossings > limit ? std::min(crossings, limit + 1) : -1;
+}
 
 CRegionRings ValidRegionRings(const std::vector<std::vector<double>> &rings, const CRegionRingOptions &options,
                               const std::vector<double> *around)
@@ -318,18 +365,36 @@ CRegionRings ValidRegionRings(const std::vector<std::vector<double>> &rings, con
     };
     // An island whose rings meet the hole round it is cut to the hole.
     std::vector<double> hole = around ? CleanRing(*around) : std::vector<double>();
-    const bool cut = !hole.empty() && MeetsRing(clean, hole);
+    bool cut = false;
+    if (!hole.empty()) {
+        std::vector<std::vector<double>> with(clean);
+        with.push_back(hole);
+        RingSets sets(with.size());
+        JoinRingsThatMeet(with, sets);
+        cut = sets.marked.back() != 0;
+    }
     for (double v : hole)
         largest = cut ? std::max(largest, std::fabs(v)) : largest;
 
     // A single simple ring is its own polygon.
-    if (!cut && clean.size() == 1 && IsSimpleRing(clean[0].data(), clean[0].size() / 2))
+    const bool simple = IsSimpleRing(clean[0].data(), clean[0].size() / 2);
+    if (!cut && clean.size() == 1 && simple)
         return asTheyCame();
-
+    // Before the engine first runs (on an outer ring that is not simple,
+    // to place the holes), the crossings it would make are counted.
+    const auto tooLarge = [&] {
+        out.crossings = options.crossingLimit < 0 ? 0 : RegionCrossings(clean, options.crossingLimit, options.stop);
+        out.stopped = out.crossings < 0;
+        return out.stopped || (options.crossingLimit >= 0 && out.crossings > options.crossingLimit);
+    };
+    if (!simple && tooLarge())
+        return out;
     bool valid = false;
     const std::vector<int> groups = HoleGroups(clean, valid);
     if (valid && !cut)
         return asTheyCame();
+    if (simple && tooLarge())
+        return out;
 
     // The outer ring less the holes by the engine, each group of holes that
     // meet on its own; the holes apart from every ring go into the outer
@@ -342,12 +407,23 @@ CRegionRings ValidRegionRings(const std::vector<std::vector<double>> &rings, con
             holes.push_back({clean[r].data(), clean[r].size() / 2});
             group.push_back(groups[r - 1]);
         }
+    // What the engine leaves invalid (its settling could not settle, or it
+    // failed) goes the other route; what that leaves invalid is no parts.
     CEnginePolygons made;
-    // When the engine fails, the rings as they came: a polygon a strict
-    // reader may question is better than one lost.
-    if (!RegionLessHoles({clean[0].data(), clean[0].size() / 2}, holes, group, grid, threads, made) ||
-        (cut && !CutToRing(made, {hole.data(), hole.size() / 2}, grid)))
-        return asTheyCame();
-    Put(made, options.orient, out);
+    if (RegionLessHoles({clean[0].data(), clean[0].size() / 2}, holes, group, grid, threads, made) &&
+        (!cut || CutToRing(made, {hole.data(), hole.size() / 2}, grid))) {
+        Put(made, options.orient, out);
+        if (PartsValid(out))
+            return out;
+    }
+    out = CRegionRings();
+    if (!cut && GeosRepair(clean, grid, made)) {
+        Put(made, options.orient, out);
+        out.byGeos = true;
+        if (PartsValid(out))
+            return out;
+    }
+    out = CRegionRings();
+    out.invalid = true;
     return out;
 }

@@ -21,6 +21,14 @@ struct CRegionRings {
     std::vector<double> xy;
     std::vector<char> outer;
     bool stopped = false; // the stop came first: no parts
+    // Where more than the options' crossingLimit: the crossings counted
+    // (limit + 1), and no parts.
+    int64_t crossings = 0;
+    // Neither the engine nor GEOS's repair gave parts valid by the exact
+    // tests: no parts.
+    bool invalid = false;
+    // Made valid by GEOS's repair: the engine's result was not valid.
+    bool byGeos = false;
 };
 
 struct CRegionRingOptions {
@@ -37,6 +45,10 @@ struct CRegionRingOptions {
     // Set when the person or the run's time budget stops the export: the
     // repair ends soon after, with no parts.
     const std::atomic<bool> *stop = nullptr;
+    // A polygon that is not valid as it stands is repaired only when its
+    // edges cross at no more points than this (RegionCrossings); below 0,
+    // any.
+    int64_t crossingLimit = -1;
 };
 
 // The valid parts of the polygon whose outer ring is rings[0] and whose
@@ -50,5 +62,13 @@ struct CRegionRingOptions {
 // polygon round it.
 CRegionRings ValidRegionRings(const std::vector<std::vector<double>> &rings, const CRegionRingOptions &options = {},
                               const std::vector<double> *around = nullptr);
+
+// The points where the edges of the rings (x, y pairs of closed rings)
+// cross away from their vertices, counted up to limit (limit + 1 for more);
+// -1 when stop was set first. The count is the size of a repair's work:
+// each crossing becomes vertices of the result, and the engine's memory
+// grows with them (about kRegionBytesPerCrossing each).
+int64_t RegionCrossings(const std::vector<std::vector<double>> &rings, int64_t limit,
+                        const std::atomic<bool> *stop = nullptr);
 
 #endif

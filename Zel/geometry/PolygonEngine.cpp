@@ -233,41 +233,17 @@ void SplitAtPinches(const Path &loop, Paths &out)
     put(std::move(kept));
 }
 
-// The loops' edges by the cells of a grid of about a quarter as many cells
-// as edges that their boxes cover; edges meet only where they share a cell.
+// The loops' edges by the cells of a grid over them (CEdgeGrid), each
+// widened by kNear steps.
 class CEdgeCells {
 public:
     struct EdgeAt {
         uint32_t loop, index; // from loop[index] to the next vertex
     };
 
-    explicit CEdgeCells(const Paths &loops)
-    {
-        size_t edges = 0;
-        for (const Path &loop : loops)
-            for (const IntPoint &p : loop) {
-                m_all = edges++ == 0 ? ClipperLib::IntRect{p.X, p.Y, p.X, p.Y}
-                                     : ClipperLib::IntRect{std::min(m_all.left, p.X), std::min(m_all.top, p.Y),
-                                                           std::max(m_all.right, p.X), std::max(m_all.bottom, p.Y)};
-            }
-        m_side = static_cast<int>(std::clamp(std::sqrt(static_cast<double>(edges) / 4), 1.0, 1024.0));
-        m_w = std::max(static_cast<double>(m_all.right) - static_cast<double>(m_all.left), 1.0) / m_side;
-        m_h = std::max(static_cast<double>(m_all.bottom) - static_cast<double>(m_all.top), 1.0) / m_side;
-        m_cells.resize(static_cast<size_t>(m_side) * m_side);
-        for (size_t l = 0; l < loops.size(); l++)
-            for (size_t i = 0; i < loops[l].size(); i++) {
-                const IntPoint &a = loops[l][i], &b = loops[l][(i + 1) % loops[l].size()];
-                for (int r = Row(std::min(a.Y, b.Y) - kNear); r <= Row(std::max(a.Y, b.Y) + kNear); r++)
-                    for (int c = Column(std::min(a.X, b.X) - kNear); c <= Column(std::max(a.X, b.X) + kNear); c++)
-                        m_cells[static_cast<size_t>(r) * m_side + c].push_back(
-                            {static_cast<uint32_t>(l), static_cast<uint32_t>(i)});
-            }
-    }
-    const std::vector<std::vector<EdgeAt>> &Cells() const { return m_cells; }
-    const std::vector<EdgeAt> &CellOf(const IntPoint &p) const
-    {
-        return m_cells[static_cast<size_t>(Row(p.Y)) * m_side + Column(p.X)];
-    }
+    explicit CEdgeCells(const Paths &loops) : m_grid(Ends(loops, m_at), kNear) {}
+    const CEdgeGrid &Grid() const { return m_grid; }
+    const EdgeAt &At(unsigned e) const { return m_at[e]; }
 
     // How near, in steps of the grid, a vertex lies to an edge that it is
     // put into: the engine works its crossings out in doubles, a step or
@@ -275,21 +251,21 @@ public:
     static constexpr ClipperLib::cInt kNear = 4;
 
 private:
-    int Column(ClipperLib::cInt x) const
+    static std::vector<double> Ends(const Paths &loops, std::vector<EdgeAt> &at)
     {
-        return std::clamp(static_cast<int>((static_cast<double>(x) - static_cast<double>(m_all.left)) / m_w), 0,
-                          m_side - 1);
-    }
-    int Row(ClipperLib::cInt y) const
-    {
-        return std::clamp(static_cast<int>((static_cast<double>(y) - static_cast<double>(m_all.top)) / m_h), 0,
-                          m_side - 1);
+        std::vector<double> ends;
+        for (size_t l = 0; l < loops.size(); l++)
+            for (size_t i = 0; i < loops[l].size(); i++) {
+                const IntPoint &a = loops[l][i], &b = loops[l][(i + 1) % loops[l].size()];
+                ends.insert(ends.end(), {static_cast<double>(a.X), static_cast<double>(a.Y), static_cast<double>(b.X),
+                                         static_cast<double>(b.Y)});
+                at.push_back({static_cast<uint32_t>(l), static_cast<uint32_t>(i)});
+            }
+        return ends;
     }
 
-    ClipperLib::IntRect m_all{0, 0, 0, 0};
-    int m_side = 1;
-    double m_w = 1.0, m_h = 1.0;
-    std::vector<std::vector<EdgeAt>> m_cells;
+    std::vector<EdgeAt> m_at;
+    CEdgeGrid m_grid;
 };
 
 __int128 Cross(const IntPoint &a, const IntPoint &b, const IntPoint &p)
@@ -310,9 +286,12 @@ bool PutTouchesIn(Paths &loops, const CEdgeCells &cells)
 {
     using EdgeAt = CEdgeCells::EdgeAt;
     std::vector<std::pair<EdgeAt, IntPoint>> inside;
+    const CEdgeGrid &grid = cells.Grid();
     for (const Path &loop : loops)
-        for (const IntPoint &p : loop)
-            for (const EdgeAt &e : cells.CellOf(p)) {
+        for (const IntPoint &p : loop) {
+            const size_t cell = grid.CellOf(static_cast<double>(p.X), static_cast<double>(p.Y));
+            for (const unsigned *k = grid.Begin(cell); k < grid.End(cell); k++) {
+                const EdgeAt &e = cells.At(*k);
                 const Path &on = loops[e.loop];
                 const IntPoint &a = on[e.index], &b = on[(e.index + 1) % on.size()];
                 if (p == a || p == b || Dot(a, b, p) <= 0 || Dot(b, a, p) <= 0)
@@ -325,6 +304,7 @@ bool PutTouchesIn(Paths &loops, const CEdgeCells &cells)
                 if ((cross < 0 ? -cross : cross) <= CEdgeCells::kNear * longer)
                     inside.push_back({e, p});
             }
+        }
     if (inside.empty())
         return false;
     // Each edge's vertices put in from its start on.
@@ -357,16 +337,13 @@ bool EdgesCross(const Paths &loops, const CEdgeCells &cells)
         const __int128 t = Cross(a, b, p);
         return (t > 0) - (t < 0);
     };
-    for (const std::vector<CEdgeCells::EdgeAt> &cell : cells.Cells())
-        for (size_t i = 0; i < cell.size(); i++)
-            for (size_t j = i + 1; j < cell.size(); j++) {
-                const Path &u = loops[cell[i].loop], &v = loops[cell[j].loop];
-                const IntPoint &a = u[cell[i].index], &b = u[(cell[i].index + 1) % u.size()];
-                const IntPoint &c = v[cell[j].index], &d = v[(cell[j].index + 1) % v.size()];
-                if (side(a, b, c) * side(a, b, d) < 0 && side(c, d, a) * side(c, d, b) < 0)
-                    return true;
-            }
-    return false;
+    return !cells.Grid().EachPair([&](unsigned i, unsigned j, size_t) {
+        const CEdgeCells::EdgeAt &e = cells.At(i), &f = cells.At(j);
+        const Path &u = loops[e.loop], &v = loops[f.loop];
+        const IntPoint &a = u[e.index], &b = u[(e.index + 1) % u.size()];
+        const IntPoint &c = v[f.index], &d = v[(f.index + 1) % v.size()];
+        return !(side(a, b, c) * side(a, b, d) < 0 && side(c, d, a) * side(c, d, b) < 0);
+    });
 }
 
 // The engine's loops (the filled area on their left) with each vertex

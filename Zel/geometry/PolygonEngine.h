@@ -10,6 +10,7 @@
 #ifndef ZEL_GEOMETRY_POLYGONENGINE_H
 #define ZEL_GEOMETRY_POLYGONENGINE_H
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -25,6 +26,8 @@ public:
     double FromGrid(int64_t i) const;
     // Whether this is the grid of a text's decimals.
     bool Text() const { return m_decimals >= 0; }
+    // The distance between neighbours on the grid.
+    double Step() const { return Text() ? 1.0 / m_scale : std::ldexp(1.0, -m_binary); }
     // The binary grid for the same coordinates, which the overlay runs on
     // before its result goes onto a text's grid.
     CPolygonGrid Fine() const;

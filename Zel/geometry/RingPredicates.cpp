@@ -154,29 +154,16 @@ bool IsSimpleRing(const double *xy, size_t vertices)
         if (TurnsBack(prev[0], prev[1], at[0], at[1], next[0], next[1]))
             return false;
     }
-    // Edges sorted by their left ends, swept with those still reaching
-    // across; an edge meets the one before and after it only at their
-    // shared vertex (checked above), and no other at all.
-    const auto left = [xy](size_t e) { return std::min(xy[2 * e], xy[2 * e + 2]); };
-    std::vector<size_t> order(edges), active;
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return left(a) < left(b); });
-    for (size_t e : order) {
-        const double x = left(e);
-        size_t kept = 0;
-        for (size_t f : active) {
-            if (std::max(xy[2 * f], xy[2 * f + 2]) < x)
-                continue;
-            active[kept++] = f;
-            const bool adjacent = f + 1 == e || e + 1 == f || (e == 0 && f == edges - 1) || (f == 0 && e == edges - 1);
-            if (!adjacent && SegmentContact(xy[2 * e], xy[2 * e + 1], xy[2 * e + 2], xy[2 * e + 3], xy[2 * f],
-                                          xy[2 * f + 1], xy[2 * f + 2], xy[2 * f + 3]))
-                return false;
-        }
-        active.resize(kept);
-        active.push_back(e);
-    }
-    return true;
+    // An edge meets the one before and after it only at their shared
+    // vertex (checked above), and no other at all.
+    std::vector<double> ends;
+    for (size_t e = 0; e < edges; e++)
+        ends.insert(ends.end(), xy + 2 * e, xy + 2 * e + 4);
+    return CEdgeGrid(ends).EachPair([&](size_t e, size_t f, size_t) {
+        const bool adjacent = f == e + 1 || (e == 0 && f == edges - 1);
+        return adjacent || !SegmentContact(xy[2 * e], xy[2 * e + 1], xy[2 * e + 2], xy[2 * e + 3], xy[2 * f],
+                                           xy[2 * f + 1], xy[2 * f + 2], xy[2 * f + 3]);
+    });
 }
 
 int RingTurn(const double *xy, size_t vertices)
@@ -303,4 +290,64 @@ bool CRingArea::Crosses(const Edge &e, double x, double y)
     // The point left of an edge going up, or right of one going down.
     const int turn = TurnSign(e.ax, e.ay, e.bx, e.by, x, y);
     return e.by > e.ay ? turn > 0 : turn < 0;
+}
+
+CEdgeGrid::CEdgeGrid(const std::vector<double> &ends, double margin)
+{
+    const size_t edges = ends.size() / 4;
+    double x1 = 0, y1 = 0, largest = 0;
+    for (size_t i = 0; i < ends.size(); i += 2) {
+        m_x0 = i ? std::min(m_x0, ends[i]) : ends[i];
+        m_y0 = i ? std::min(m_y0, ends[i + 1]) : ends[i + 1];
+        x1 = i ? std::max(x1, ends[i]) : ends[i];
+        y1 = i ? std::max(y1, ends[i + 1]) : ends[i + 1];
+        largest = std::max({largest, std::fabs(ends[i]), std::fabs(ends[i + 1])});
+    }
+    m_side = static_cast<size_t>(std::clamp(std::sqrt(static_cast<double>(edges) / 2), 1.0, 2048.0));
+    m_w = std::max(x1 - m_x0, 1e-300) / static_cast<double>(m_side);
+    m_h = std::max(y1 - m_y0, 1e-300) / static_cast<double>(m_side);
+    // Rounding of the stretch's heights at a column's sides is covered.
+    m_margin = margin + 1e-9 * std::max(m_w, m_h) + 1e-14 * largest;
+    m_start.assign(m_side * m_side + 1, 0);
+    for (size_t e = 0; e < edges; e++)
+        EachCellOf(&ends[4 * e], [this](size_t k) { m_start[k + 1]++; });
+    for (size_t k = 1; k < m_start.size(); k++)
+        m_start[k] += m_start[k - 1];
+    m_edges.resize(m_start.back());
+    std::vector<size_t> fill(m_start.begin(), m_start.end() - 1);
+    for (size_t e = 0; e < edges; e++)
+        EachCellOf(&ends[4 * e], [&](size_t k) { m_edges[fill[k]++] = static_cast<unsigned>(e); });
+}
+
+size_t CEdgeGrid::Column(double x) const
+{
+    return static_cast<size_t>(std::clamp((x - m_x0) / m_w, 0.0, static_cast<double>(m_side - 1)));
+}
+
+size_t CEdgeGrid::Row(double y) const
+{
+    return static_cast<size_t>(std::clamp((y - m_y0) / m_h, 0.0, static_cast<double>(m_side - 1)));
+}
+
+template <class Cell> void CEdgeGrid::EachCellOf(const double *e, Cell &&cell) const
+{
+    const bool rightward = e[0] <= e[2];
+    const double ax = rightward ? e[0] : e[2], ay = rightward ? e[1] : e[3];
+    const double bx = rightward ? e[2] : e[0], by = rightward ? e[3] : e[1];
+    const double low = std::min(ay, by), high = std::max(ay, by);
+    const size_t c0 = Column(ax - m_margin), c1 = Column(bx + m_margin);
+    for (size_t c = c0; c <= c1; c++) {
+        // The stretch's heights over the column, widened by the margin.
+        double y0 = low, y1 = high;
+        if (bx > ax) {
+            const double left = std::max(ax, m_x0 + static_cast<double>(c) * m_w - m_margin);
+            const double right = std::min(bx, m_x0 + static_cast<double>(c + 1) * m_w + m_margin);
+            const double yl = ay + (by - ay) * ((c == c0 ? ax : left) - ax) / (bx - ax);
+            const double yr = ay + (by - ay) * ((c == c1 ? bx : right) - ax) / (bx - ax);
+            y0 = std::max(low, std::min(yl, yr));
+            y1 = std::min(high, std::max(yl, yr));
+        }
+        for (size_t r = Row(y0 - m_margin), last = Row(y1 + m_margin); r <= last; r++)
+            cell(r * m_side + c);
+    }
 }

@@ -8,6 +8,7 @@
 #ifndef ZEL_GEOMETRY_RINGPREDICATES_H
 #define ZEL_GEOMETRY_RINGPREDICATES_H
 
+#include <atomic>
 #include <cstddef>
 #include <vector>
 
@@ -82,6 +83,48 @@ private:
     double m_rowHeight = 0;
     double m_x0 = 0, m_y0 = 0, m_x1 = 0, m_y1 = 0;
     bool m_finite = true;
+};
+
+// The edges of rings (ax, ay, bx, by each, in ends) listed by the cells of
+// a square grid of about one cell to two edges that each edge's stretch
+// passes, widened by margin: a long slanting edge costs cells in proportion
+// to its length, not to its box. Edges that meet, or come within margin of
+// each other, share a cell; a point within margin of an edge lies in one of
+// the edge's cells.
+class CEdgeGrid {
+public:
+    CEdgeGrid(const std::vector<double> &ends, double margin = 0.0);
+    size_t Cells() const { return m_start.size() - 1; }
+    // The edges listed in cell k, by their index in ends.
+    const unsigned *Begin(size_t k) const { return m_edges.data() + m_start[k]; }
+    const unsigned *End(size_t k) const { return m_edges.data() + m_start[k + 1]; }
+    size_t CellOf(double x, double y) const { return Row(y) * m_side + Column(x); }
+    // Calls pair(e, f, k) for each two edges that share a cell k, once in
+    // each cell they share, until it returns false or stop is set (false
+    // then).
+    template <class Pair> bool EachPair(Pair &&pair, const std::atomic<bool> *stop = nullptr) const
+    {
+        for (size_t k = 0; k < Cells(); k++) {
+            if (stop && *stop)
+                return false;
+            for (const unsigned *i = Begin(k); i < End(k); i++)
+                for (const unsigned *j = i + 1; j < End(k); j++)
+                    if (!pair(*i, *j, k))
+                        return false;
+        }
+        return true;
+    }
+
+private:
+    size_t Column(double x) const;
+    size_t Row(double y) const;
+    // Calls cell(k) for each cell edge e passes.
+    template <class Cell> void EachCellOf(const double *e, Cell &&cell) const;
+
+    size_t m_side = 1;
+    double m_x0 = 0, m_y0 = 0, m_w = 1, m_h = 1, m_margin = 0;
+    std::vector<size_t> m_start;
+    std::vector<unsigned> m_edges;
 };
 
 #endif

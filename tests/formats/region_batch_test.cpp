@@ -151,22 +151,22 @@ TEST(RegionBatch, ThePersonsStopEndsTheRunStopped)
 
 // The crossings of a region's edges away from their vertices, counted up to
 // a limit: a bow-tie crosses once, rings that touch at a vertex or share an
-// edge not at all, and a ring of 10,000 random vertices (millions of
-// crossings) is refused at once, with its reason, before any repair starts.
+// edge not at all, a square and a bar across it four times (each once on a
+// grid of several cells). A ring of 10,000 random vertices (millions of
+// crossings) is refused, with its reason, when its repair would need more
+// memory than the export may use (here a limit of 100,000 crossings).
 TEST(RegionBatch, ARegionThatCrossesItselfTooOftenIsRefusedWithItsReason)
 {
     const Rings bowTie{{0, 0, 10, 10, 10, 0, 0, 10, 0, 0}};
-    EXPECT_TRUE(RegionCrossingsWithin(bowTie, 1));
-    EXPECT_FALSE(RegionCrossingsWithin(bowTie, 0));
+    EXPECT_EQ(RegionCrossings(bowTie, 10), 1);
+    EXPECT_EQ(RegionCrossings(bowTie, 0), 1);
     const Rings touching{{0, 0, 10, 0, 10, 10, 0, 0}, {10, 10, 20, 10, 20, 20, 10, 10}, {10, 0, 20, 0, 10, 10, 10, 0}};
-    EXPECT_TRUE(RegionCrossingsWithin(touching, 0));
-    // A square and a square's cross through it: 4 crossings, each counted once
-    // on a grid of several cells.
+    EXPECT_EQ(RegionCrossings(touching, 10), 0);
     Rings cross{{0, 0, 100, 0, 100, 100, 0, 100, 0, 0}, {50, -10, 60, -10, 60, 110, 50, 110, 50, -10}};
     for (int i = 0; i < 40; i++)
         cross.push_back({200.0 + 3 * i, 0, 201.0 + 3 * i, 0, 201.0 + 3 * i, 1, 200.0 + 3 * i, 0});
-    EXPECT_TRUE(RegionCrossingsWithin(cross, 4));
-    EXPECT_FALSE(RegionCrossingsWithin(cross, 3));
+    EXPECT_EQ(RegionCrossings(cross, 10), 4);
+    EXPECT_EQ(RegionCrossings(cross, 3), 4);
 
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> at(0, 300);
@@ -174,20 +174,52 @@ TEST(RegionBatch, ARegionThatCrossesItselfTooOftenIsRefusedWithItsReason)
     for (int i = 0; i < 10000; i++)
         tangle[0].insert(tangle[0].end(), {at(rng), at(rng)});
     tangle[0].insert(tangle[0].end(), {tangle[0][0], tangle[0][1]});
-    EXPECT_FALSE(RegionCrossingsWithin(tangle));
-    if (!GeosContext())
-        GTEST_SKIP() << "GEOS cannot be opened";
+    EXPECT_EQ(RegionCrossings(tangle, 100000), 100001);
+    const std::atomic<bool> stopped{true};
+    EXPECT_EQ(RegionCrossings(tangle, 100000, &stopped), -1);
     RecordingUiServices ui;
     ScopedUi scope(ui);
     size_t written = 0;
+    CRegionRingOptions options;
+    options.crossingLimit = 100000;
     const RegionsEnd end = EachValidRegion(
         1,
         [&](size_t, Rings &out) {
             out = tangle;
             return RegionRingsFrom::Region;
         },
-        [&](size_t, const CRegionRings *, const RegionTextPieces &) { return ++written, true; });
+        [&](size_t, const CRegionRings *, const RegionTextPieces &) { return ++written, true; }, options);
     EXPECT_EQ(end, RegionsEnd::Stopped);
     EXPECT_EQ(written, 0u);
-    EXPECT_NE(MessageText(ui).find("cross at more than"), std::string::npos) << MessageText(ui);
+    EXPECT_NE(MessageText(ui).find("cross at more than 100000 points"), std::string::npos) << MessageText(ui);
+    EXPECT_NE(MessageText(ui).find("MB of memory"), std::string::npos) << MessageText(ui);
+}
+
+// A valid polygon is never refused for its size or its shape: a simple ring
+// of 6,006 vertices whose long slanting edges run side by side across the
+// whole box (a saw of 3,001 teeth, no two edges crossing) goes out as it is,
+// under the limit the machine's memory sets.
+TEST(RegionBatch, ALongSimpleSawIsWrittenAsItIs)
+{
+    Rings saw(1);
+    for (int i = 0; i <= 3000; i++)
+        saw[0].insert(saw[0].end(), {2.0 * i, 0.0, 2.0 * i + 3001, 3000.0});
+    saw[0].insert(saw[0].end(), {6002.0, 0.0, 6002.0, -10.0, 0.0, -10.0, 0.0, 0.0});
+    ASSERT_EQ(saw[0].size() / 2, 6006u);
+    EXPECT_EQ(RegionCrossings(saw, 0), 0);
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    std::vector<double> written;
+    CRegionRingOptions options;
+    options.orient = false;
+    const RegionsEnd end = EachValidRegion(
+        1,
+        [&](size_t, Rings &out) {
+            out = saw;
+            return RegionRingsFrom::Region;
+        },
+        [&](size_t, const CRegionRings *parts, const RegionTextPieces &) { return written = parts->xy, true; },
+        options);
+    EXPECT_EQ(end, RegionsEnd::Done) << MessageText(ui);
+    EXPECT_EQ(written, saw[0]);
 }

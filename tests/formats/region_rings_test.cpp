@@ -510,3 +510,53 @@ TEST(RegionRings, CrossingRingsGiveTheRegionTheirWindingsBound)
     }
     EXPECT_EQ(compared, 6000);
 }
+
+// A letter's outline from a fax page georeferenced in degrees (pixels of
+// 1e-5 degree): the outer ring touches itself, five of its holes touch one
+// another. The engine's settling leaves an edge across another here, so
+// the polygon goes the other route, GEOS's repair: valid parts by GEOS's own
+// test, for the shapefile's doubles and the MIF's six decimals alike, and
+// never the invalid result as a success.
+TEST(RegionRings, WhatTheSettlingCannotSettleGoesTheOtherRoute)
+{
+    const GEOSContextHandle_t h = GeosContext();
+    if (!h)
+        GTEST_SKIP() << "GEOS cannot be opened";
+    const std::vector<RingXy> letter{
+        {10.012185, 49.978575, 10.012215, 49.978565, 10.012235, 49.978535, 10.012235, 49.978445, 10.012215, 49.978445, 10.012205, 49.978455000000004, 10.012195, 49.978445, 10.012155, 49.978445, 10.012145, 49.978455000000004, 10.012145, 49.978505, 10.012155, 49.978515, 10.012135, 49.978545000000004, 10.012125000000001, 49.978525000000005, 10.012105, 49.978525000000005, 10.012095, 49.978515, 10.012095, 49.978455000000004, 10.012085, 49.978445, 10.012065, 49.978445, 10.012065, 49.978485, 10.012055, 49.978495, 10.012035000000001, 49.978445, 10.011965, 49.978445, 10.011945, 49.978465, 10.011945, 49.978485, 10.011935, 49.978495, 10.011925, 49.978485, 10.011925, 49.978465, 10.011905, 49.978445, 10.011855, 49.978445, 10.011835, 49.978465, 10.011835, 49.978495, 10.011845000000001, 49.978505, 10.011835, 49.978515, 10.011835, 49.978555, 10.011855, 49.978565, 10.011905, 49.978565, 10.011925, 49.978525000000005, 10.011945, 49.978545000000004, 10.011935, 49.978555, 10.011945, 49.978565, 10.011965, 49.978565, 10.011975, 49.978545000000004, 10.011965, 49.978535, 10.011975, 49.978525000000005, 10.011975, 49.978485, 10.011995, 49.978475, 10.012005, 49.978485, 10.012005, 49.978555, 10.012015, 49.978565, 10.012035000000001, 49.978565, 10.012045, 49.978545000000004, 10.012065, 49.978565, 10.012085, 49.978565, 10.012095, 49.978555, 10.012115, 49.978565, 10.012135, 49.978545000000004, 10.012185, 49.978575},
+        {10.011945, 49.978525000000005, 10.011935, 49.978535, 10.011915, 49.978515, 10.011925, 49.978495, 10.011945, 49.978505, 10.011945, 49.978525000000005},
+        {10.011885, 49.978485, 10.011865, 49.978495, 10.011855, 49.978485, 10.011875, 49.978475, 10.011885, 49.978485},
+        {10.012205, 49.978485, 10.012185, 49.978495, 10.012175000000001, 49.978485, 10.012195, 49.978475, 10.012205, 49.978485},
+        {10.012055, 49.978535, 10.012045, 49.978545000000004, 10.012035000000001, 49.978535, 10.012045, 49.978525000000005, 10.012055, 49.978535},
+        {10.012065, 49.978525000000005, 10.012055, 49.978535, 10.012045, 49.978525000000005, 10.012055, 49.978515, 10.012065, 49.978525000000005},
+        {10.012065, 49.978505, 10.012055, 49.978515, 10.012045, 49.978505, 10.012055, 49.978495, 10.012065, 49.978505}};
+    for (int decimals : {-1, 6}) {
+        SCOPED_TRACE(decimals);
+        CRegionRingOptions options;
+        options.decimals = decimals;
+        const CRegionRings parts = ValidRegionRings(letter, options);
+        ASSERT_FALSE(parts.invalid);
+        EXPECT_EQ(parts.byGeos, decimals < 0); // the six decimals settle here
+        std::vector<GeosGeom> polygons;
+        double area = 0.0;
+        for (size_t r = 0; r < parts.starts.size(); r++) {
+            area += PartArea(parts, r);
+            const size_t from = static_cast<size_t>(parts.starts[r]);
+            const size_t to = r + 1 < parts.starts.size() ? static_cast<size_t>(parts.starts[r + 1]) : parts.xy.size() / 2;
+            GeosGeom ring = GeosRingPolygon(h, RingXy(parts.xy.begin() + 2 * from, parts.xy.begin() + 2 * to));
+            ASSERT_TRUE(ring);
+            if (parts.outer[r])
+                polygons.push_back(std::move(ring));
+            else
+                polygons.back() = GeosPolygonOfRings(h, Geos().GEOSGetExteriorRing_r(h, polygons.back().get()),
+                                                     {Geos().GEOSGetExteriorRing_r(h, ring.get())});
+        }
+        std::vector<const GEOSGeometry *> all;
+        for (const GeosGeom &g : polygons)
+            all.push_back(g.get());
+        const GeosGeom whole = GeosCollection(h, GEOS_MULTIPOLYGON, all);
+        ASSERT_TRUE(whole);
+        EXPECT_EQ(Geos().GEOSisValid_r(h, whole.get()), 1);
+        EXPECT_NEAR(std::fabs(area), 3.415e-8, 0.05e-8);
+    }
+}

@@ -254,10 +254,13 @@ void CGrid::MarkBracketedNodes()
     // it lies on b.
     auto cross = [](std::vector<std::pair<double, double>> &extremes, double a0, double a1, double b0, double b1,
                     double step) {
-        const int64_t first = std::max<int64_t>(0, static_cast<int64_t>(std::ceil(std::min(a0, a1) / step)));
-        const int64_t last = std::min<int64_t>(static_cast<int64_t>(extremes.size()) - 1,
-                                               static_cast<int64_t>(std::floor(std::max(a0, a1) / step)));
-        for (int64_t n = first; n <= last; n++) {
+        // Clamped in double: a position far off the grid (or not a number)
+        // reaches no node.
+        const double low = std::max(0.0, std::ceil(std::min(a0, a1) / step));
+        const double high = std::min(double(extremes.size()) - 1.0, std::floor(std::max(a0, a1) / step));
+        if (!(low <= high))
+            return;
+        for (int64_t n = static_cast<int64_t>(low); n <= static_cast<int64_t>(high); n++) {
             auto &e = extremes[static_cast<size_t>(n)];
             if (a0 == a1) {
                 e.first = std::min({e.first, b0, b1});
@@ -281,6 +284,16 @@ void CGrid::MarkBracketedNodes()
             cross(m_columnCross, x0, x1, y0, y1, step);
         }
     }
+    // A spot height beside contours is a contour of one point: it counts
+    // for the rows and columns of nodes within half a cell of it.
+    if (m_hasLineSamples && m_points)
+        for (const PtItem *p : *m_points) {
+            if (p->id == 0.0f)
+                continue;
+            const double x = p->x - left, y = p->y - top;
+            cross(m_rowCross, y - step / 2, y + step / 2, x, x, step);
+            cross(m_columnCross, x - step / 2, x + step / 2, y, y, step);
+        }
 }
 
 bool CGrid::Bracketed(int r, int c) const

@@ -5,7 +5,8 @@
 // its four quadrants, and is written as a USGS DEM or an ASCII grid for the
 // 3-D viewer. Where labelled lines are, a node that no two of their
 // crossings of its row or its column bracket (beyond the outermost contour,
-// or between a contour and the sheet's edge) has no height; from spot
+// or between a contour and the sheet's edge) has no height, a spot height
+// counting as a crossing of the rows and columns within half a cell; from spot
 // heights alone, a node that lies neither within a cell of one nor between
 // ones of opposite quadrants has none. Such a node is written as the
 // file's no-data value.

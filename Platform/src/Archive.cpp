@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
 
 namespace {
 
@@ -112,7 +113,9 @@ void CArchive::Write(const void *p, size_t n)
 void CArchive::Require(uint64_t n) const
 {
     if (n > BytesLeft())
-        Throw(CArchiveException::endOfFile, "unexpected end of archive");
+        Throw(CArchiveException::endOfFile,
+              "unexpected end of archive: it ends after " + std::to_string(m_buf.size()) + " bytes, inside an item of " +
+                  std::to_string(n) + " bytes at byte " + std::to_string(m_pos));
 }
 
 void CArchive::Read(void *p, size_t n)

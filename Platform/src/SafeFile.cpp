@@ -441,7 +441,12 @@ FileSetLock::~FileSetLock()
 void SafeFileWriter::Fail()
 {
     if (m_fp) {
-        const int reason = ReasonOfFailedWrite(fileno(m_fp));
+        // A full disk may still take the one byte into a block it had
+        // begun: then errno, when it names a write's failure, is believed.
+        const int earlier = errno;
+        int reason = ReasonOfFailedWrite(fileno(m_fp));
+        if (!reason && (earlier == ENOSPC || earlier == EDQUOT || earlier == EFBIG))
+            reason = earlier;
         if (reason)
             NoteFileError(m_path, reason);
     }

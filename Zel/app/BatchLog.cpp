@@ -50,6 +50,12 @@ void CBatchLog::Line(const std::string &text)
     ForgetFileError();
 }
 
+void CBatchLog::Success(const std::string &text)
+{
+    WriteReasons();
+    Line(text);
+}
+
 void CBatchLog::Failure(const std::string &text)
 {
     // A message that told the file's reason already stands for it.

@@ -40,6 +40,9 @@ public:
     void Reason(const std::string &text);
     // One piece of the log, as text with CR LF line ends.
     void Line(const std::string &text);
+    // The piece of a step that succeeded, after what the step had to say
+    // (a note on what it did belongs to it, not to the step after it).
+    void Success(const std::string &text);
     // The piece of a step that failed, then why: the step's messages and
     // the file that could not be read or written, with its reason.
     void Failure(const std::string &text);

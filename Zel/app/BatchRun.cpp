@@ -197,7 +197,7 @@ void CBatchRun::RunScriptOnly()
         [this](const std::string &line, BOOL ok) {
             const std::string text = FormatC(ok ? "%s completed successfully.\n" : "Failed doing %s.\n", line.c_str());
             if (ok)
-                m_log.Line(text);
+                m_log.Success(text);
             else
                 m_log.Failure(text);
         },
@@ -226,7 +226,7 @@ bool CBatchRun::ProcessImage(int row)
                 const std::string text = FormatC(ok ? "%s on %s completed successfully.\n" : "Failed doing %s on %s\n",
                                                  line.c_str(), image.c_str());
                 if (ok)
-                    m_log.Line(text);
+                    m_log.Success(text);
                 else
                     m_log.Failure(text);
             },

@@ -130,7 +130,7 @@ int RunScriptFile(const CommandLineOptions &o, const QuietUiServices &quiet, CBa
                     budgetNoted = true;
                 }
                 if (ok)
-                    log.Line(FormatC("%s completed successfully.\n", line.c_str()));
+                    log.Success(FormatC("%s completed successfully.\n", line.c_str()));
                 else
                     log.Failure(FormatC("Failed doing %s.\n", line.c_str()));
             },

@@ -19,12 +19,42 @@
 
 namespace {
 
-// The most a value of that size moves when it is held in single
-// precision: half the step between neighbouring floats there.
+// The most a position of coordinates of that size moves when it is held in
+// single precision: half the step between neighbouring floats there, along
+// both axes at once.
 double FloatRounding(double magnitude)
 {
     const float v = static_cast<float>(std::fabs(magnitude));
-    return v > 0.0f && std::isfinite(v) ? std::ldexp(1.0, std::ilogb(v) - 24) : 0.0;
+    return v > 0.0f && std::isfinite(v) ? std::sqrt(2.0) * std::ldexp(1.0, std::ilogb(v) - 24) : 0.0;
+}
+
+// A distance in the unit of the data's coordinate system, as the note
+// gives it: "20.9 mm" for metres, "0.0797 US survey feet (24.3 mm)",
+// "2.1e-07 degrees (about 23 mm)"; in the file's own numbers ("0.0209
+// units of the file's coordinates") when the system is unknown. Sets
+// *metres to the distance in metres (units taken for metres when unknown).
+std::string DistanceInDataUnits(const std::string &coordSys, double distance, double *metres)
+{
+    bool degrees = false;
+    double unit = 0.0;
+    if (!CoordSysUnit(coordSys, &degrees, &unit)) {
+        *metres = distance;
+        return FormatC("%.3g units of the file's coordinates", distance);
+    }
+    if (degrees) {
+        // A degree of longitude along the equator: the most it can be.
+        *metres = distance * 111320.0;
+        return FormatC("%.2g degrees (about %.0f mm)", distance, *metres * 1000.0);
+    }
+    *metres = distance * unit;
+    if (std::fabs(unit - 1.0) < 1e-12)
+        return FormatC("%.3g mm", *metres * 1000.0);
+    const char *name = std::fabs(unit - 0.3048) < 1e-9          ? "feet"
+                       : std::fabs(unit - 1200.0 / 3937.0) < 1e-9 ? "US survey feet"
+                                                                 : nullptr;
+    const std::string text = name ? FormatC("%.3g %s", distance, name)
+                                  : FormatC("%.3g units of %.10g m", distance, unit);
+    return text + FormatC(" (%.3g mm)", *metres * 1000.0);
 }
 
 std::string UpperExtension(const std::string &path)
@@ -349,16 +379,14 @@ void CZelDoc::NoteImportRounding(const std::string &path, double rounding) const
 {
     // The workspace holds positions in single precision: over a sheet of
     // hundreds of kilometres that is centimetres, which a user checking the
-    // export against the file must be told of. Map units are taken for
-    // metres, degrees as the metres of a degree along the equator.
-    const bool degrees = CoordSysIsGeographic(m_georef.CoordSys());
-    const double millimetres = rounding * (degrees ? 111320.0 : 1.0) * 1000.0;
-    if (!(millimetres > 1.0))
+    // export against the file must be told of, in the file's own unit.
+    double metres = 0.0;
+    const std::string distance = DistanceInDataUnits(m_georef.CoordSys(), rounding, &metres);
+    if (!(metres > 0.001))
         return;
-    std::string text = FormatC("positions rounded by up to %.1f mm", millimetres);
-    if (degrees)
-        text += FormatC(" (%.2g degrees)", rounding);
-    ReportImport(path, text + ": the workspace holds them in single precision over the data's extent.",
+    ReportImport(path,
+                 "positions moved by up to " + distance +
+                     ": the workspace holds them in single precision over the data's extent.",
                  MsgIcon::Information);
 }
 

@@ -8,9 +8,11 @@
 // positions far from the map's origin from a round one its header names. VRML keeps its own y-up axes: x along the
 // columns and z along the rows, both centred on the grid, the height
 // second. Void nodes (a DEM's voids, an ASCII grid's NODATA_value) have
-// no height: XYZ leaves them out, and the models leave out every face and
-// wall segment that touches one, so no reader takes the void for ground
-// at the lowest height.
+// no height: XYZ leaves them out, and the models leave out every cell that
+// touches one, so no reader takes the void for ground at the lowest
+// height. A model with voids is still one closed solid: walls go down from
+// every edge of the surface, along the voids as along the grid's sides, to
+// a base under every cell with a height (ForEachSolidTriangle).
 #include "app/OpenGLDoc.h"
 
 #include <algorithm>
@@ -68,23 +70,11 @@ public:
     // rise above it.
     double Elevation(int i, int k) const { return m_doc.HeightBase() + double(H(i, k)); }
     // Whether the cell whose first node is (i, k) has a height at each of
-    // its corners, and whether the wall's top edge between two nodes has.
+    // its corners.
     bool CellHasData(int i, int k) const
     {
         return !m_doc.IsVoid(i, k) && !m_doc.IsVoid(i, k + 1) && !m_doc.IsVoid(i + 1, k) &&
                !m_doc.IsVoid(i + 1, k + 1);
-    }
-    bool EdgeHasData(int i0, int k0, int i1, int k1) const { return !m_doc.IsVoid(i0, k0) && !m_doc.IsVoid(i1, k1); }
-    // The wall segments along the grid's edges whose tops have heights, in
-    // the order the models write the walls: left, right, front, back.
-    int64_t WallSegmentsWithData() const
-    {
-        int64_t n = 0;
-        for (int i = 0; i + 1 < R; i++)
-            n += EdgeHasData(i, 0, i + 1, 0) + EdgeHasData(i, C - 1, i + 1, C - 1);
-        for (int k = 0; k + 1 < C; k++)
-            n += EdgeHasData(0, k, 0, k + 1) + EdgeHasData(R - 1, k, R - 1, k + 1);
-        return n;
     }
     int64_t CellsWithData() const
     {
@@ -148,6 +138,45 @@ private:
     double m_originEast = 0.0, m_originNorth = 0.0;
 };
 
+// The solid over a grid with voids, triangle by triangle, each wound
+// counter-clockwise seen from outside: the surface of every cell with a
+// height, a wall under every edge of that surface whose other side has no
+// height (a void's cell or the grid's side), and the base under every
+// such cell, facing down. A cell's surface runs its edges B A D C (B its
+// first node, A the next row's, D diagonal, C the next column's); a wall
+// runs its top edge the other way and a base cell its own, so every edge
+// of the solid is run once each way. emit(a, b, c, whether it is of the
+// surface).
+template <class Emit> void ForEachSolidTriangle(const ModelGrid &g, Emit emit)
+{
+    // The top edge P -> Q (as the cell runs it) of a wall down to the base.
+    auto wall = [&](int pi, int pk, int qi, int qk) {
+        const Vertex Pt = g.Top(pi, pk), Qt = g.Top(qi, qk), Pb = g.Base(pi, pk), Qb = g.Base(qi, qk);
+        emit(Qt, Pt, Pb, false);
+        emit(Qt, Pb, Qb, false);
+    };
+    auto data = [&](int i, int k) { return i >= 0 && k >= 0 && i + 1 < g.R && k + 1 < g.C && g.CellHasData(i, k); };
+    for (int i = 0; i + 1 < g.R; i++)
+        for (int k = 0; k + 1 < g.C; k++) {
+            if (!g.CellHasData(i, k))
+                continue;
+            const Vertex B = g.Top(i, k), C = g.Top(i, k + 1), D = g.Top(i + 1, k + 1), A = g.Top(i + 1, k);
+            emit(B, D, C, true);
+            emit(B, A, D, true);
+            if (!data(i - 1, k))
+                wall(i, k + 1, i, k);
+            if (!data(i, k + 1))
+                wall(i + 1, k + 1, i, k + 1);
+            if (!data(i + 1, k))
+                wall(i + 1, k, i + 1, k + 1);
+            if (!data(i, k - 1))
+                wall(i, k, i + 1, k);
+            const Vertex b = g.Base(i, k), c = g.Base(i, k + 1), d = g.Base(i + 1, k + 1), a = g.Base(i + 1, k);
+            emit(b, c, d, false);
+            emit(b, d, a, false);
+        }
+}
+
 std::string CannotCreateMessage(const std::string &path)
 {
     return "Cannot create the file " + CFilePath(path).GetFileName() + ".";
@@ -205,6 +234,13 @@ void PutTriangle(std::string &out, const Vertex &a, const Vertex &b, const Verte
             PutFloat(out, v);
     out += '\0';
     out += '\0';
+}
+
+void NoteStlOrigin(const std::string &origin, double east, double north)
+{
+    if (!origin.empty())
+        Ui().SetStatusText("The STL model's positions are measured from easting " + FormatResolved(east, 1e-9, 0) +
+                           ", northing " + FormatResolved(north, 1e-9, 0) + " (the header says so).");
 }
 
 // --- DXF ---
@@ -287,8 +323,11 @@ BOOL COpenGLDoc::ExportStl(const std::string &path) const
     out.append(35 - origin.size(), ' ');
     for (float v : {0.0f, C * s, 0.0f, R * s, -1000.0f, 10000.0f, s, s})
         PutFloat(out, v);
-    const uint64_t count = HasVoids() ? uint64_t(2 * (g.CellsWithData() + g.WallSegmentsWithData()) + 2 * (C - 1) + 2 * (R - 1))
-                                      : StlTriangleCount(C, R);
+    uint64_t count = 0;
+    if (HasVoids())
+        ForEachSolidTriangle(g, [&](const Vertex &, const Vertex &, const Vertex &, bool) { count++; });
+    else
+        count = StlTriangleCount(C, R);
     for (int i = 0; i < 4; i++)
         out += static_cast<char>((count >> (8 * i)) & 0xFF);
 
@@ -298,10 +337,22 @@ BOOL COpenGLDoc::ExportStl(const std::string &path) const
         out.clear();
         return true;
     };
+    bool written = true;
+    if (HasVoids()) {
+        ForEachSolidTriangle(g, [&](const Vertex &a, const Vertex &b, const Vertex &c, bool) {
+            PutTriangle(out, a, b, c);
+            if (written && out.size() > (1u << 20))
+                written = flush();
+        });
+        if (!written || !flush() || !file.Commit()) {
+            Ui().Message(kStlOpenMessage, MsgIcon::Error);
+            return FALSE;
+        }
+        NoteStlOrigin(origin, east, north);
+        return TRUE;
+    }
     for (int i = 0; i + 1 < R; i++) {
         for (int k = 0; k + 1 < C; k++) {
-            if (!g.CellHasData(i, k))
-                continue;
             const Vertex B = g.Top(i, k), Cv = g.Top(i, k + 1), D = g.Top(i + 1, k + 1), A = g.Top(i + 1, k);
             PutTriangle(out, B, D, Cv);
             PutTriangle(out, B, A, D);
@@ -310,29 +361,21 @@ BOOL COpenGLDoc::ExportStl(const std::string &path) const
             break;
     }
     for (int i = 0; i + 1 < R; i++) { // left wall
-        if (!g.EdgeHasData(i, 0, i + 1, 0))
-            continue;
         const Vertex B = g.Base(i, 0), Cv = g.Top(i, 0), D = g.Base(i + 1, 0), A = g.Top(i + 1, 0);
         PutTriangle(out, B, D, Cv);
         PutTriangle(out, Cv, D, A);
     }
     for (int i = 0; i + 1 < R; i++) { // right wall
-        if (!g.EdgeHasData(i, C - 1, i + 1, C - 1))
-            continue;
         const Vertex B = g.Base(i, C - 1), Cv = g.Top(i, C - 1), D = g.Base(i + 1, C - 1), A = g.Top(i + 1, C - 1);
         PutTriangle(out, Cv, D, B);
         PutTriangle(out, A, D, Cv);
     }
     for (int k = 0; k + 1 < C; k++) { // front wall
-        if (!g.EdgeHasData(0, k, 0, k + 1))
-            continue;
         const Vertex B = g.Base(0, k), Cv = g.Top(0, k), D = g.Base(0, k + 1), A = g.Top(0, k + 1);
         PutTriangle(out, Cv, D, B);
         PutTriangle(out, A, D, Cv);
     }
     for (int k = 0; k + 1 < C; k++) { // back wall
-        if (!g.EdgeHasData(R - 1, k, R - 1, k + 1))
-            continue;
         const Vertex B = g.Base(R - 1, k), Cv = g.Top(R - 1, k), D = g.Base(R - 1, k + 1), A = g.Top(R - 1, k + 1);
         PutTriangle(out, B, D, Cv);
         PutTriangle(out, Cv, D, A);
@@ -355,9 +398,7 @@ BOOL COpenGLDoc::ExportStl(const std::string &path) const
         Ui().Message(kStlOpenMessage, MsgIcon::Error);
         return FALSE;
     }
-    if (!origin.empty())
-        Ui().SetStatusText("The STL model's positions are measured from easting " + FormatResolved(east, 1e-9, 0) +
-                           ", northing " + FormatResolved(north, 1e-9, 0) + " (the header says so).");
+    NoteStlOrigin(origin, east, north);
     return TRUE;
 }
 
@@ -389,36 +430,35 @@ BOOL COpenGLDoc::ExportDxf(const std::string &path) const
     WriteDxfLayerTable(file);
     file.Write("0\nSECTION\n2\nENTITIES\n");
 
+    if (HasVoids()) {
+        ForEachSolidTriangle(g, [&](const Vertex &a, const Vertex &b, const Vertex &c, bool) {
+            PutFace(file, g, {{10, a}, {11, b}, {12, c}, {13, c}});
+        });
+        file.Write("0\nENDSEC\n");
+        file.Write("0\n");
+        file.Write("EOF\n");
+        return FinishText(file, path);
+    }
     for (int i = 0; i + 1 < R; i++)
         for (int k = 0; k + 1 < C; k++) {
-            if (!g.CellHasData(i, k))
-                continue;
             PutFace(file, g, {{10, g.Top(i, k)}, {11, g.Top(i, k + 1)}, {12, g.Top(i + 1, k + 1)}, {13, g.Top(i + 1, k + 1)}});
             PutFace(file, g, {{10, g.Top(i, k)}, {11, g.Top(i + 1, k + 1)}, {12, g.Top(i + 1, k)}, {13, g.Top(i + 1, k)}});
         }
     for (int i = 0; i + 1 < R; i++) { // left wall
-        if (!g.EdgeHasData(i, 0, i + 1, 0))
-            continue;
         PutFace(file, g, {{10, g.Base(i, 0)}, {11, g.Top(i, 0)}, {12, g.Base(i + 1, 0)}, {13, g.Base(i + 1, 0)}});
         PutFace(file, g, {{10, g.Top(i, 0)}, {11, g.Top(i + 1, 0)}, {12, g.Base(i + 1, 0)}, {13, g.Base(i + 1, 0)}});
     }
     for (int i = 0; i + 1 < R; i++) { // right wall
         const int k = C - 1;
-        if (!g.EdgeHasData(i, k, i + 1, k))
-            continue;
         PutFace(file, g, {{11, g.Top(i, k)}, {10, g.Base(i, k)}, {12, g.Base(i + 1, k)}, {13, g.Base(i + 1, k)}});
         PutFace(file, g, {{12, g.Top(i + 1, k)}, {10, g.Top(i, k)}, {11, g.Base(i + 1, k)}, {13, g.Base(i + 1, k)}});
     }
     for (int k = 0; k + 1 < C; k++) { // front wall
-        if (!g.EdgeHasData(0, k, 0, k + 1))
-            continue;
         PutFace(file, g, {{11, g.Top(0, k)}, {10, g.Base(0, k)}, {12, g.Base(0, k + 1)}, {13, g.Base(0, k + 1)}});
         PutFace(file, g, {{12, g.Top(0, k + 1)}, {10, g.Top(0, k)}, {11, g.Base(0, k + 1)}, {13, g.Base(0, k + 1)}});
     }
     for (int k = 0; k + 1 < C; k++) { // back wall
         const int i = R - 1;
-        if (!g.EdgeHasData(i, k, i, k + 1))
-            continue;
         PutFace(file, g, {{10, g.Base(i, k)}, {11, g.Top(i, k)}, {12, g.Base(i, k + 1)}, {13, g.Base(i, k + 1)}});
         PutFace(file, g, {{10, g.Top(i, k)}, {12, g.Top(i, k + 1)}, {11, g.Base(i, k + 1)}, {13, g.Base(i, k + 1)}});
     }
@@ -436,8 +476,11 @@ namespace {
 
 // The VRML points in their index order: the top of every cell with data,
 // then the walls' base and top points of every node and the base's
-// corners; the last one ends the list without a comma. The number of wall
-// points.
+// corners, or, where the grid has voids, the corners of every wall and
+// base triangle of the solid in turn; the last one ends the list without
+// a comma. The number of wall points.
+void AddVrmlWallPoints(const ModelGrid &g, std::vector<Vertex> &walls);
+
 size_t PutVrmlPoints(TextFileWriter &file, const ModelGrid &g)
 {
     const int C = g.C, R = g.R;
@@ -451,6 +494,22 @@ size_t PutVrmlPoints(TextFileWriter &file, const ModelGrid &g)
             if (g.CellHasData(i, k))
                 for (const Vertex &v : {g.Top(i, k), g.Top(i, k + 1), g.Top(i + 1, k + 1), g.Top(i + 1, k)})
                 putPoint(v, false);
+    if (g.m_doc.HasVoids()) {
+        ForEachSolidTriangle(g, [&](const Vertex &a, const Vertex &b, const Vertex &c, bool surface) {
+            if (!surface)
+                walls.insert(walls.end(), {a, b, c});
+        });
+    } else {
+        AddVrmlWallPoints(g, walls);
+    }
+    for (size_t n = 0; n < walls.size(); n++)
+        putPoint(walls[n], n + 1 == walls.size());
+    return walls.size();
+}
+
+void AddVrmlWallPoints(const ModelGrid &g, std::vector<Vertex> &walls)
+{
+    const int C = g.C, R = g.R;
     for (int i = 0; i < R; i++) {
         walls.push_back(g.Base(i, 0));
         walls.push_back(g.Top(i, 0));
@@ -469,9 +528,6 @@ size_t PutVrmlPoints(TextFileWriter &file, const ModelGrid &g)
     }
     for (const Vertex &v : {g.Base(0, 0), g.Base(0, C - 1), g.Base(R - 1, 0), g.Base(R - 1, C - 1)})
         walls.push_back(v);
-    for (size_t n = 0; n < walls.size(); n++)
-        putPoint(walls[n], n + 1 == walls.size());
-    return walls.size();
 }
 
 // A colour per point: the drape's (a node it has none for keeps the one
@@ -511,12 +567,18 @@ void PutVrmlTriangles(TextFileWriter &file, const ModelGrid &g)
         file.Printf(last ? "%lld, %lld, %lld, -1\n\t\t\t\t" : "%lld, %lld, %lld, -1,\n\t\t\t\t",
                     static_cast<long long>(a), static_cast<long long>(b), static_cast<long long>(c));
     };
-    // The wall points stay for every node, so that each wall's indices
-    // follow from its row or column; segments under a void are not drawn.
     const int64_t cells = g.CellsWithData();
     for (int64_t G = 0; G < 4 * cells; G += 4) {
         tri(G, G + 2, G + 1);
         tri(G, G + 3, G + 2);
+    }
+    if (g.m_doc.HasVoids()) {
+        // The walls' and the base's triangles, each with points of its own.
+        int64_t others = 0;
+        ForEachSolidTriangle(g, [&](const Vertex &, const Vertex &, const Vertex &, bool surface) { others += !surface; });
+        for (int64_t n = 0, first = 4 * cells; n < others; n++, first += 3)
+            tri(first, first + 1, first + 2, n + 1 == others);
+        return;
     }
     const int64_t left = 4 * cells, right = left + 2 * int64_t(R), front = right + 2 * int64_t(R),
                   back = front + 2 * int64_t(C), base = back + 2 * int64_t(C);
@@ -524,26 +586,18 @@ void PutVrmlTriangles(TextFileWriter &file, const ModelGrid &g)
     auto b = [](int64_t wall, int64_t j) { return wall + 2 * j; };
     auto t = [](int64_t wall, int64_t j) { return wall + 2 * j + 1; };
     for (int64_t j = 0; j + 1 < R; j++) {
-        if (!g.EdgeHasData(int(j), 0, int(j) + 1, 0))
-            continue;
         tri(b(left, j), b(left, j + 1), t(left, j));
         tri(t(left, j), b(left, j + 1), t(left, j + 1));
     }
     for (int64_t j = 0; j + 1 < R; j++) {
-        if (!g.EdgeHasData(int(j), C - 1, int(j) + 1, C - 1))
-            continue;
         tri(b(right, j), t(right, j), b(right, j + 1));
         tri(t(right, j), t(right, j + 1), b(right, j + 1));
     }
     for (int64_t k = 0; k + 1 < C; k++) {
-        if (!g.EdgeHasData(0, int(k), 0, int(k) + 1))
-            continue;
         tri(b(front, k), t(front, k), b(front, k + 1));
         tri(t(front, k), t(front, k + 1), b(front, k + 1));
     }
     for (int64_t k = 0; k + 1 < C; k++) {
-        if (!g.EdgeHasData(R - 1, int(k), R - 1, int(k) + 1))
-            continue;
         tri(b(back, k), b(back, k + 1), t(back, k));
         tri(t(back, k), b(back, k + 1), t(back, k + 1));
     }

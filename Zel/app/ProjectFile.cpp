@@ -261,12 +261,14 @@ struct ProjectIo {
             doc.Settings().mappingMethod = h.mappingMethod;
     }
 
+    static bool IsNewer(int32_t version) { return static_cast<uint32_t>(version) > static_cast<uint32_t>(kProjectVersion); }
+
     // False for a file newer than this program writes; the user is told either
     // way when the version is outside what it reads fully.
     static bool CheckVersion(int32_t version)
     {
         const uint32_t v = static_cast<uint32_t>(version);
-        if (v > static_cast<uint32_t>(kProjectVersion)) {
+        if (IsNewer(version)) {
             Ui().Message("Error: newer file, you need the latest version to open this project file.", MsgIcon::None);
             return false;
         }
@@ -690,6 +692,19 @@ BOOL CDocProject::ProjectReadArchive(const char *path)
     const bool checked = GuardedRead([&] {
         CArchive ar(bytes.data(), bytes.size());
         const ProjectHeader header = ProjectIo::ReadHeader(ar);
+        if (ProjectIo::IsNewer(header.version)) {
+            // A newer layout adds to this program's: a file that ends inside
+            // the part this program knows is cut short, which is what to
+            // say of it (where it ends); what else a newer file holds is
+            // for the newer program to judge.
+            try {
+                auto known = std::make_unique<ScratchProject>();
+                ProjectIo::LoadBody(ar, static_cast<uint32_t>(kProjectVersion), known->values, known->Lists());
+            } catch (const CArchiveException &e) {
+                if (e.m_cause == CArchiveException::endOfFile)
+                    throw;
+            }
+        }
         if (!ProjectIo::CheckVersion(header.version))
             return;
         auto scratch = std::make_unique<ScratchProject>();

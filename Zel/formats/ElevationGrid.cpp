@@ -237,11 +237,79 @@ float CGrid::NodeValue(const int chosen[4], int x, int y) const
     return std::clamp(sumWZ / sumW, low, high);
 }
 
+void CGrid::MarkBracketedNodes()
+{
+    // The labelled lines' crossings of every row and every column of nodes:
+    // the westmost and eastmost crossing of each row, the northmost and
+    // southmost of each column. A node between two crossings of its row or
+    // of its column lies between contours; a vertex on the row counts for
+    // both of its segments, which changes no extreme.
+    m_rowCross.assign(static_cast<size_t>(m_rows), {HUGE_VAL, -HUGE_VAL});
+    m_columnCross.assign(static_cast<size_t>(m_columns), {HUGE_VAL, -HUGE_VAL});
+    m_hasLineSamples = false;
+    if (!m_lines)
+        return;
+    const double step = m_cellSize, left = m_workspace.left, top = m_workspace.top;
+    // The segment (a0, b0)-(a1, b1) at the nodes n * step along a, where
+    // it lies on b.
+    auto cross = [](std::vector<std::pair<double, double>> &extremes, double a0, double a1, double b0, double b1,
+                    double step) {
+        // Clamped in double: a position far off the grid (or not a number)
+        // reaches no node.
+        const double low = std::max(0.0, std::ceil(std::min(a0, a1) / step));
+        const double high = std::min(double(extremes.size()) - 1.0, std::floor(std::max(a0, a1) / step));
+        if (!(low <= high))
+            return;
+        for (int64_t n = static_cast<int64_t>(low); n <= static_cast<int64_t>(high); n++) {
+            auto &e = extremes[static_cast<size_t>(n)];
+            if (a0 == a1) {
+                e.first = std::min({e.first, b0, b1});
+                e.second = std::max({e.second, b0, b1});
+                continue;
+            }
+            const double b = b0 + (b1 - b0) * (double(n) * step - a0) / (a1 - a0);
+            e.first = std::min(e.first, b);
+            e.second = std::max(e.second, b);
+        }
+    };
+    for (const CChain *c : *m_lines) {
+        if (c->m_id == 0.0f || c->GetCount() == 0)
+            continue;
+        m_hasLineSamples = true;
+        const std::vector<CPointf> &pts = c->Points();
+        for (size_t i = 0; i < pts.size(); i++) {
+            const CPointf &p = pts[i], &q = pts[i + 1 < pts.size() ? i + 1 : i];
+            const double x0 = p.x - left, y0 = p.y - top, x1 = q.x - left, y1 = q.y - top;
+            cross(m_rowCross, y0, y1, x0, x1, step);
+            cross(m_columnCross, x0, x1, y0, y1, step);
+        }
+    }
+    // A spot height beside contours is a contour of one point: it counts
+    // for the rows and columns of nodes within half a cell of it.
+    if (m_hasLineSamples && m_points)
+        for (const PtItem *p : *m_points) {
+            if (p->id == 0.0f)
+                continue;
+            const double x = p->x - left, y = p->y - top;
+            cross(m_rowCross, y - step / 2, y + step / 2, x, x, step);
+            cross(m_columnCross, x - step / 2, x + step / 2, y, y, step);
+        }
+}
+
+bool CGrid::Bracketed(int r, int c) const
+{
+    const double X = double(c) * m_cellSize, Y = double(r) * m_cellSize;
+    const auto &row = m_rowCross[static_cast<size_t>(r)];
+    const auto &column = m_columnCross[static_cast<size_t>(c)];
+    return (row.first <= X && X <= row.second) || (column.first <= Y && Y <= column.second);
+}
+
 BOOL CGrid::Interpolate()
 {
     if (m_samples.empty())
         return FALSE;
     m_informed = 0;
+    MarkBracketedNodes();
     CZelProgress progress;
     progress.SetRange(0, m_rows);
     progress.SetStep(1);
@@ -253,6 +321,15 @@ BOOL CGrid::Interpolate()
             return FALSE;
         for (int c = 0; c < m_columns; c++) {
             const int64_t X = int64_t(c) * m_cellSize, Y = int64_t(r) * m_cellSize;
+            float v = kNoElevation;
+            // Contours tell the heights between them: a node that no two
+            // crossings of its row or column bracket lies beyond the
+            // outermost contour (or between a contour and the sheet's
+            // edge), where nothing tells its height.
+            if (m_hasLineSamples && !Bracketed(r, c)) {
+                m_values[static_cast<size_t>(r) * m_columns + c] = v;
+                continue;
+            }
             int chosen[4] = {-1, -1, -1, -1};
             int64_t best[4] = {start, start, start, start};
             bool closed[4] = {false, false, false, false};
@@ -272,13 +349,13 @@ BOOL CGrid::Interpolate()
                     }
                 }
             }
-            // A node the samples inform: one lies within a cell of it, or
-            // it lies between samples of opposite quadrants. Beyond the
-            // outermost contour nothing tells its height.
+            // Spot heights alone: a node has a height when one lies within
+            // a cell of it, or it lies between heights of opposite
+            // quadrants.
             const bool nearOne = closed[0] || closed[1] || closed[2] || closed[3];
             const bool between = (chosen[0] >= 0 && chosen[3] >= 0) || (chosen[1] >= 0 && chosen[2] >= 0);
-            float v = kNoElevation;
-            if (nearOne || between) {
+            const bool any = chosen[0] >= 0 || chosen[1] >= 0 || chosen[2] >= 0 || chosen[3] >= 0;
+            if (any && (m_hasLineSamples || nearOne || between)) {
                 v = NodeValue(chosen, static_cast<int>(X), static_cast<int>(Y));
                 m_maximum = std::max(m_maximum, v);
                 m_minimum = std::min(m_minimum, v);

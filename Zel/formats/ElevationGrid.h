@@ -3,9 +3,13 @@
 // regular grid over the workspace, one node every cell size pixels, takes
 // at each node the inverse-distance mean of the nearest sample of each of
 // its four quadrants, and is written as a USGS DEM or an ASCII grid for the
-// 3-D viewer. A node that lies neither within a cell of a sample nor
-// between samples of opposite quadrants (beyond the outermost contour) has
-// no height: it is written as the file's no-data value.
+// 3-D viewer. Where labelled lines are, a node that no two of their
+// crossings of its row or its column bracket (beyond the outermost contour,
+// or between a contour and the sheet's edge) has no height, a spot height
+// counting as a crossing of the rows and columns within half a cell; from spot
+// heights alone, a node that lies neither within a cell of one nor between
+// ones of opposite quadrants has none. Such a node is written as the
+// file's no-data value.
 //
 // The samples are grouped into square buckets before the search, so that
 // the samples near a node come early; that grouping is also the visiting
@@ -16,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/ExportOptions.h"
@@ -144,6 +149,10 @@ public:
 
 private:
     bool SizeGrid();
+    // Where the labelled lines cross each row and column of nodes, and
+    // whether a node lies between two such crossings.
+    void MarkBracketedNodes();
+    bool Bracketed(int r, int c) const;
     // The outermost nodes' coordinates and the distance between nodes.
     struct Placement {
         double west = 0, south = 0, east = 0, north = 0;
@@ -168,6 +177,8 @@ private:
     int m_cellSize = 1;
     std::vector<float> m_values;
     int64_t m_informed = 0;
+    bool m_hasLineSamples = false;
+    std::vector<std::pair<double, double>> m_rowCross, m_columnCross;
     float m_maximum = -88888.0f;
     float m_minimum = 88888.0f;
     const CChainList *m_lines = nullptr;

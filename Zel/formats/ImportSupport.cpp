@@ -32,7 +32,9 @@ void CImportRounding::Note(double x, double y, float storedX, float storedY)
     CImportRounding *meter = activeRounding;
     if (!meter)
         return;
-    const double move = std::max(std::fabs(double(storedX) - x), std::fabs(double(storedY) - y));
+    // How far the vertex moved, as a reader measuring the distance between
+    // the file's position and the stored one finds it.
+    const double move = std::hypot(double(storedX) - x, double(storedY) - y);
     // Positions beyond the float range say nothing of the rounding.
     if (!std::isfinite(move))
         return;

@@ -21,8 +21,9 @@
 // when the triangulation has no triangle for the position.
 bool MapImportPoint(const CExportMapping &mapping, double x, double y, float *outX, float *outY);
 
-// The largest move that holding read positions in single precision made,
-// in the import's pixels, while a meter is alive on this thread: the
+// The largest move that holding read positions in single precision made
+// (the distance between a vertex as read and as stored), in the import's
+// pixels, while a meter is alive on this thread: the
 // readers that store positions note each one as they round it.
 class CImportRounding {
 public:

@@ -790,8 +790,13 @@ WriteStatus CAVFile::Export(BOOL decimalIds, BOOL idAsZ)
     header.fileWords = static_cast<int32_t>((kShapeHeaderSize + 8 * out.count) / 2);
     header.zMin = header.zMax = 0.0;
     const ShapeBytes shxHeader = header.Bytes();
-    if (std::fseek(out.shp.Stream(), 0, SEEK_SET) != 0 || std::fseek(out.shx.Stream(), 0, SEEK_SET) != 0)
-        return WriteStatus::Failed;
+    // Going back to the headers sends out what is buffered: a member the
+    // disk refuses fails here, with its name and the reason.
+    for (SafeFileWriter *member : {&out.shp, &out.shx})
+        if (std::fseek(member->Stream(), 0, SEEK_SET) != 0) {
+            member->Fail();
+            return WriteStatus::Failed;
+        }
     std::fwrite(shpHeader.data(), 1, shpHeader.size(), out.shp.Stream());
     std::fwrite(shxHeader.data(), 1, shxHeader.size(), out.shx.Stream());
     if (!out.Commit())

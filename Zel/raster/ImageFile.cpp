@@ -240,7 +240,7 @@ int SaveImageFile(const char *path, const CRasterImage &image, const CImageFileR
         if (r == JPEG_CANNOT_OPEN)
             reporter.Message("can't open file", MsgIcon::None);
         if (r != JPEG_OK) {
-            reporter.Message("Error saving image to JPEG format.", MsgIcon::Error);
+            reporter.Message(WriteFailureMessage("Error saving image to JPEG format."), MsgIcon::Error);
             return 0;
         }
         return 1;
@@ -252,7 +252,7 @@ int SaveImageFile(const char *path, const CRasterImage &image, const CImageFileR
             r = WritePngImage(path, &image, set);
         }
         if (r != 1) {
-            reporter.Message("Error saving image to PNG format.", MsgIcon::Error);
+            reporter.Message(WriteFailureMessage("Error saving image to PNG format."), MsgIcon::Error);
             return 0;
         }
         return 1;
@@ -263,7 +263,7 @@ int SaveImageFile(const char *path, const CRasterImage &image, const CImageFileR
         r = WriteTiffImage(path, &image, TiffCompressionFor(image), set);
     }
     if (r != 1) {
-        reporter.Message("Error saving file", MsgIcon::Warning);
+        reporter.Message(WriteFailureMessage("Error saving file"), MsgIcon::Warning);
         return 0;
     }
     return 1;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -271,10 +272,13 @@ int WriteJpegImage(const char *path, int quality, const CRasterImage *image, Saf
     job.img = image;
     job.quality = quality;
     job.invert = image->planes == 1 && image->kind == RI_KIND_WHITE_IS_ZERO;
+    errno = 0;
     const int result = WriteJpegGuarded(&job);
     std::free(job.row);
     if (result != JPEG_OK) {
-        out.Abandon();
+        // The file refused the bytes (a full disk, a size limit): that
+        // reason is kept for the message.
+        out.Fail();
         return JPEG_FAILED;
     }
     return set || out.Commit() ? JPEG_OK : JPEG_FAILED;

@@ -1,6 +1,7 @@
 #include "raster/PngFile.h"
 #include "raster/ImageReader.h"
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -364,10 +365,13 @@ int WritePngImage(const char *path, const CRasterImage *image, SafeFileSet *set)
     if (!out.IsOpen())
         return 0;
     job.fp = out.Stream();
+    errno = 0;
     const int result = WritePngGuarded(&job);
     std::free(job.row);
     if (!result) {
-        out.Abandon();
+        // The file refused the bytes (a full disk, a size limit): that
+        // reason is kept for the message.
+        out.Fail();
         return 0;
     }
     return set || out.Commit() ? 1 : 0;

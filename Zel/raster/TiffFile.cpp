@@ -918,11 +918,20 @@ int WriteTiffImage(const char *path, const CRasterImage *image, int compression,
     // libtiff writes through its own descriptor, a duplicate of the
     // temporary file's; the writer then commits the file by renaming it.
     const int fd = dup(fileno(out.Stream()));
-    if (fd < 0)
+    if (fd < 0) {
+        NoteFileError(path, errno);
+        out.Abandon();
         return 0;
+    }
+    // libtiff writes the file's header at once: on a full disk it fails
+    // here, and the file says why.
+    errno = 0;
     TIFF *tif = Tiff().TIFFFdOpen(fd, path, "w");
     if (!tif) {
+        const int openError = errno;
         close(fd);
+        errno = openError;
+        out.Fail();
         return 0;
     }
     errno = 0;

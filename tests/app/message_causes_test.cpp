@@ -5,8 +5,16 @@
 // person is shown: the message boxes, or the run's log.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,6 +23,7 @@
 #include "formats/ExportOptions.h"
 #include "platform/UiServices.h"
 #include "raster/ImageFile.h"
+#include "raster/PngFile.h"
 #include "support/HostileImages.h"
 #include "support/TestImages.h"
 #include "support/TestLines.h"
@@ -239,5 +248,138 @@ TEST(MessageCauses, EachFailureSaysWhy)
                 at = found + s.size();
         }
         EXPECT_EQ(shown.find("did not succeed"), std::string::npos) << shown;
+    }
+}
+
+namespace {
+
+// A disk of its own that a test fills: a tmpfs of kb kilobytes mounted on a
+// fresh folder. Not mounted where the test may not mount one (not root).
+class SmallDisk {
+public:
+    explicit SmallDisk(int kb)
+    {
+        const std::string options = "size=" + std::to_string(kb) + "k";
+        m_mounted = mount("tmpfs", m_dir.Path().c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            umount2(m_dir.Path().c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+
+    bool Mounted() const { return m_mounted; }
+    const TempDir &Dir() const { return m_dir; }
+    // Takes all the room there is but `left` bytes.
+    void Fill(off_t left)
+    {
+        const int fd = open(m_dir.File("filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        const std::string block(4096, 'x');
+        off_t size = 0;
+        for (ssize_t n; (n = write(fd, block.data(), block.size())) > 0;)
+            size += n;
+        if (left > 0) {
+            EXPECT_EQ(ftruncate(fd, std::max<off_t>(0, size - left)), 0);
+        }
+        close(fd);
+    }
+
+private:
+    TempDir m_dir;
+    bool m_mounted = false;
+};
+
+// A grey PNG of noise, which compresses to nothing less than its pixels.
+std::string WriteNoisePng(const TempDir &dir)
+{
+    auto img = MakeImage(200, 200);
+    uint32_t state = 12345;
+    for (int64_t i = 0; i < 200 * 200; i++) {
+        state = state * 1664525u + 1013904223u;
+        img->pixels[i] = static_cast<unsigned char>(state >> 24);
+    }
+    const std::string path = dir.File("noise.png");
+    EXPECT_EQ(WritePngImage(path.c_str(), img.get()), 1);
+    return path;
+}
+
+} // namespace
+
+// Files refused by a full disk or by a size limit: every save names the
+// file it could not write (the member, for a set of files) with the
+// system's reason.
+TEST(MessageCauses, WritesRefusedByTheDiskNameTheFileAndTheReason)
+{
+    struct Case {
+        const char *name;
+        // Makes the files on the disk and gives the document to save.
+        std::function<std::unique_ptr<CZelDoc>(const TempDir &)> open;
+        std::function<bool(CZelDoc &, const TempDir &)> save;
+        const char *failed;   // the save's own text, "" for none
+        const char *member;   // a pattern of the file named
+        rlim_t limit;         // the size limit's case: files up to this many bytes
+        off_t leftOnDisk;     // the full disk's case: the room left
+    };
+    const Case cases[] = {
+        {"SaveImage OVERWRITE of a PNG",
+         [](const TempDir &dir) {
+             auto doc = std::make_unique<CZelDoc>();
+             EXPECT_TRUE(doc->OnOpenDocument(WriteNoisePng(dir).c_str()));
+             return doc;
+         },
+         [](CZelDoc &doc, const TempDir &) { return doc.ExecuteScriptLine("SaveImage OVERWRITE") != FALSE; },
+         "Error saving image to PNG format.", "noise\\.png", 4000, 0},
+        {"SaveImage under a new name",
+         [](const TempDir &dir) { return OpenedScan(dir); },
+         [](CZelDoc &doc, const TempDir &) { return doc.ExecuteScriptLine("SaveImage") != FALSE; }, "SaveImage: ",
+         "scan_0\\.tif", 4000, 0},
+        {"a shapefile set",
+         [](const TempDir &dir) { return OpenedScanWithLines(dir); },
+         [](CZelDoc &doc, const TempDir &dir) {
+             return doc.ExportVector(dir.File("lines.shp").c_str(), kExportShape, CVectorExport::BatchLines(FALSE)) !=
+                    FALSE;
+         },
+         "Can not write the file.", "lines\\.(shp|shx|dbf|DBF|cpg)", 12000, 8192},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Under a size limit, then on a full disk.
+        for (const bool fullDisk : {false, true}) {
+            SCOPED_TRACE(fullDisk ? "full disk" : "size limit");
+            RecordingUiServices ui;
+            ScopedUi scope(ui);
+            ForgetFileError();
+            TempDir plain;
+            std::unique_ptr<SmallDisk> disk;
+            if (fullDisk) {
+                disk = std::make_unique<SmallDisk>(96);
+                if (!disk->Mounted()) {
+                    std::printf("no tmpfs can be mounted here (%s): the full disk is not tried\n",
+                                std::strerror(errno));
+                    continue;
+                }
+            }
+            const TempDir &dir = fullDisk ? disk->Dir() : plain;
+            auto doc = c.open(dir);
+            ASSERT_TRUE(doc);
+            ui.events.clear();
+            bool saved;
+            if (fullDisk) {
+                disk->Fill(c.leftOnDisk);
+                saved = c.save(*doc, dir);
+            } else {
+                FileSizeLimit limit(c.limit);
+                saved = c.save(*doc, dir);
+            }
+            EXPECT_FALSE(saved);
+            const std::string shown = MessageText(ui);
+            EXPECT_NE(shown.find(c.failed), std::string::npos) << shown;
+            const std::string reason = fullDisk ? "No space left on device" : "File too large";
+            EXPECT_TRUE(std::regex_search(shown, std::regex(std::string(c.member) + ": " + reason))) << shown;
+            EXPECT_EQ(shown.find("did not succeed"), std::string::npos) << shown;
+        }
     }
 }

@@ -204,7 +204,7 @@ TEST(ModelMapAxesInterop, DemFacesLieWhereGdalPlacesTheDem)
     ASSERT_TRUE(GdalCorners(info, &west, &north, &east, &south)) << info;
     long long w = 0, h = 0;
     ASSERT_TRUE(GdalSize(info, &w, &h)) << info;
-    const double cellX = (east - west) / w, cellY = (north - south) / h;
+    const double cellY = (north - south) / h;
 
     COpenGLDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(dem));
@@ -234,8 +234,12 @@ TEST(ModelMapAxesInterop, DemFacesLieWhereGdalPlacesTheDem)
             eastTop = std::max(eastTop, p.z);
     }
     EXPECT_LT(westTop, eastTop);
-    EXPECT_NEAR(minX, west + cellX / 2, 1e-3);
-    EXPECT_NEAR(maxX, east - cellX / 2, 1e-3);
+    // The solid lies between the first and the last contour, from the
+    // DEM's southern node to its northern one.
+    EXPECT_NEAR(minX, 400100.0, 1e-3);
+    EXPECT_NEAR(maxX, 401600.0, 1e-3);
+    EXPECT_GT(minX, west);
+    EXPECT_LT(maxX, east);
     EXPECT_NEAR(minY, south + cellY / 2, 1e-3);
     EXPECT_NEAR(maxY, north - cellY / 2, 1e-3);
     // The base lies 40 below the lowest elevation.
@@ -244,8 +248,9 @@ TEST(ModelMapAxesInterop, DemFacesLieWhereGdalPlacesTheDem)
 
 // Void nodes (an ASCII grid's NODATA_value) have no height: GDAL reads the
 // XYZ points with the grid's own lowest and highest heights, and no face of
-// the DXF, STL or VRML model, nor any wall, reaches a void node; the base
-// stays whole under the grid.
+// the DXF, STL or VRML model, nor any wall, reaches a void node; walls go
+// down along the voids as along the grid's sides, so the model is one
+// closed solid.
 TEST(ModelMapAxesInterop, VoidNodesAreLeftOutOfEveryModel)
 {
     const std::string python = testcmd::FindPythonWith("ezdxf");
@@ -302,21 +307,34 @@ TEST(ModelMapAxesInterop, VoidNodesAreLeftOutOfEveryModel)
     ASSERT_TRUE(doc.ExportModel(dir.File("voids.stl"), 1.0f));
     ExpectOnTheGrid(StlVertices(ReadFileBytes(dir.File("voids.stl"))), nodes, lowest, 1.0, 1e-3);
     // The cells that touch a void (1 at the corner, 4 around the inner node)
-    // and the two wall segments at the corner are left out.
-    const long cells = (C - 1) * (R - 1) - 5, walls = 2 * (C - 1) + 2 * (R - 1) - 2;
-    const long facets = 2 * cells + 2 * walls + 2 * (C - 1) + 2 * (R - 1);
+    // are left out; a wall goes down from every edge of the surface that
+    // borders no other cell with data (the grid's sides and the voids'),
+    // and the base lies under every cell with data: one closed solid.
+    auto hasData = [&](int r, int c) {
+        return r >= 0 && c >= 0 && r + 1 < R && c + 1 < C && !isVoid(r, c) && !isVoid(r, c + 1) &&
+               !isVoid(r + 1, c) && !isVoid(r + 1, c + 1);
+    };
+    long cells = 0, walls = 0;
+    for (int r = 0; r + 1 < R; r++)
+        for (int c = 0; c + 1 < C; c++)
+            if (hasData(r, c)) {
+                cells++;
+                walls += !hasData(r - 1, c) + !hasData(r + 1, c) + !hasData(r, c - 1) + !hasData(r, c + 1);
+            }
+    ASSERT_EQ(cells, (C - 1) * (R - 1) - 5);
+    const long facets = 4 * cells + 2 * walls;
     int status = 0;
     const std::string report = testcmd::RunCapture("admesh '" + dir.File("voids.stl") + "' 2>&1", &status);
     ASSERT_EQ(status, 0) << report;
     EXPECT_EQ(AdmeshCount(report, "Number of facets"), facets) << report;
-    // The voids leave holes, which admesh fills with facets of its own
-    // (turning some of those); the facets written join edge to edge,
-    // all wound alike.
-    for (const char *fault : {"Backwards edges", "Edges fixed", "Degenerate facets"})
+    // The cells with data west of the inner void meet the others at one
+    // node only: two parts, each closed.
+    EXPECT_EQ(AdmeshCount(report, "Number of parts"), 2) << report;
+    for (const char *fault : {"Total disconnected facets", "Backwards edges", "Edges fixed", "Degenerate facets",
+                              "Facets reversed", "Facets added"})
         EXPECT_EQ(AdmeshCount(report, fault), 0) << fault << "\n" << report;
 
-    // VRML: every triangle's points are drawn from cells with data or the
-    // walls' nodes; the count follows the same cells and segments.
+    // VRML: the same triangles.
     ASSERT_TRUE(doc.ExportModel(dir.File("voids.wrl"), 1.0f));
     const std::string wrl = ReadFileBytes(dir.File("voids.wrl"));
     const size_t index = wrl.find("coordIndex");
@@ -324,5 +342,5 @@ TEST(ModelMapAxesInterop, VoidNodesAreLeftOutOfEveryModel)
     long triangles = 0;
     for (size_t at = wrl.find("-1", index); at != std::string::npos; at = wrl.find("-1", at + 2))
         triangles++;
-    EXPECT_EQ(triangles, 2 * cells + 2 * walls + 2);
+    EXPECT_EQ(triangles, facets);
 }

@@ -519,13 +519,43 @@ TEST(ProjectFile, NegativeVersionCountsAsNewer)
     TempDir dir;
     RecordingUiServices rec;
     ScopedUi scope(rec);
-    FixtureOptions o;
-    o.version = -1;
-    WriteFileBytes(dir.File("neg.prj"), HandBuiltProject(o));
+    // The whole of this program's layout, under the version -1 (after the
+    // two rectangles).
+    std::vector<uint8_t> bytes = HandBuiltProject(FixtureOptions());
+    std::fill(bytes.begin() + 32, bytes.begin() + 36, uint8_t(0xFF));
+    WriteFileBytes(dir.File("neg.prj"), bytes);
     CZelDoc doc;
     EXPECT_FALSE(doc.Project().ProjectReadArchive(dir.File("neg.prj").c_str()));
     EXPECT_EQ(rec.Messages(),
               std::vector<std::string>{"Error: newer file, you need the latest version to open this project file."});
+}
+
+// A newer file begins with this program's layout: one cut inside that part
+// is refused as cut short, saying where it ends, not as newer; whole, it
+// is newer.
+TEST(ProjectFile, ACutNewerFileSaysWhereItEnds)
+{
+    TempDir dir;
+    FixtureOptions o;
+    o.version = kProjectVersion + 1;
+    const std::vector<uint8_t> full = HandBuiltProject(o);
+    for (int tenths = 1; tenths <= 10; tenths++) {
+        SCOPED_TRACE(tenths);
+        RecordingUiServices rec;
+        ScopedUi scope(rec);
+        const size_t n = full.size() * size_t(tenths) / 10;
+        WriteFileBytes(dir.File("cut.prj"), std::vector<uint8_t>(full.begin(), full.begin() + long(n)));
+        CZelDoc doc;
+        EXPECT_FALSE(doc.Project().ProjectReadArchive(dir.File("cut.prj").c_str()));
+        ASSERT_EQ(rec.Messages().size(), 1u);
+        if (tenths == 10) {
+            EXPECT_EQ(rec.Messages()[0], "Error: newer file, you need the latest version to open this project file.");
+            continue;
+        }
+        EXPECT_NE(rec.Messages()[0].find("ends before its data"), std::string::npos) << rec.Messages()[0];
+        EXPECT_NE(rec.Messages()[0].find("it ends after " + std::to_string(n) + " bytes"), std::string::npos)
+            << rec.Messages()[0];
+    }
 }
 
 TEST(ProjectFile, ClassIndexesRunAcrossTheWholeFile)

@@ -118,12 +118,13 @@ TEST(ScriptAllCommands, RealScanThroughTheCommandLine)
     std::string got;
     size_t n = 0;
     while (std::getline(lines, got)) {
-        // The region export names the open lines it leaves out.
-        if (n > 0 && script[n - 1] == "ExportVector BiLinear Region SHP" &&
+        // A line's notes come before it: the region export names the open
+        // lines it leaves out, building polygons the duplicate rings it
+        // merged.
+        if (n < script.size() && script[n] == "ExportVector BiLinear Region SHP" &&
             got.find(" left out of the regions") != std::string::npos)
             continue;
-        // Building polygons names the duplicate rings it merged.
-        if (n > 0 && script[n - 1].rfind("CreatePolygons", 0) == 0 &&
+        if (n < script.size() && script[n].rfind("CreatePolygons", 0) == 0 &&
             got.find(" merged: each polygon is kept once") != std::string::npos)
             continue;
         ASSERT_LT(n, script.size()) << log;

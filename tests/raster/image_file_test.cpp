@@ -451,9 +451,11 @@ TEST(SaveImage, FailureMessages)
         std::vector<std::string> messages;
     } cases[] = {
         {"p.jpg", palette.get(), {"Only greyscale and 24-bit RGB image can be saved as JPEG."}},
-        {"none/g.jpg", grey.get(), {"can't open file", "Error saving image to JPEG format."}},
-        {"none/g.png", grey.get(), {"Error saving image to PNG format."}},
-        {"none/g.tif", grey.get(), {"Error saving file"}},
+        // The file with the system's reason, on the line after the text.
+        {"none/g.jpg", grey.get(),
+         {"can't open file", "Error saving image to JPEG format.\n" + dir.File("none/g.jpg") + ": No such file or directory."}},
+        {"none/g.png", grey.get(), {"Error saving image to PNG format.\n" + dir.File("none/g.png") + ": No such file or directory."}},
+        {"none/g.tif", grey.get(), {"Error saving file\n" + dir.File("none/g.tif") + ": No such file or directory."}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

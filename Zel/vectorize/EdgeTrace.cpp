@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <set>
 #include <new>
 #include <vector>
 
@@ -114,19 +113,9 @@ int CEdgeTrace::Get(int x, int y) const
     return m_bits[static_cast<int64_t>(y) * m_stride + x];
 }
 
-void CEdgeTrace::Set(int x, int y, int value)
+bool CEdgeTrace::IsStart(int x, int y) const
 {
-    if (!m_bits || x < m_area.left || y < m_area.top || x > m_area.right || y > m_area.bottom)
-        return;
-    if (m_bitsPerPixel == 1) {
-        // Only foreground pixels are ever marked; the caller's bits stay.
-        if (value != 2 || !HaveTracedPlane())
-            return;
-        const int64_t i = x - m_area.left;
-        m_traced[(y - m_area.top) * m_tracedWords + (i >> 6)] |= uint64_t{1} << (i & 63);
-        return;
-    }
-    m_bits[static_cast<int64_t>(y) * m_stride + x] = static_cast<unsigned char>(value);
+    return IsInk(x, y) && !IsInk(x - 1, y) && IsInk(x + 1, y) && !(m_traced && IsTraced(x, y));
 }
 
 bool CEdgeTrace::HaveTracedPlane()
@@ -220,9 +209,10 @@ private:
 };
 
 // 1-bit pixels traced straight from the caller's bits. A row's start pixels
-// (foreground not yet traced, background on the left, foreground not yet
-// traced on the right) are found 64 at a time; the row's marks are read again
-// after each outline, since tracing it marks pixels of the row further on.
+// (foreground, background on the left, foreground on the right, the left
+// side not passed by an outline traced) are found 64 at a time; the row's
+// marks are read again after each outline, since tracing it marks pixels of
+// the row further on.
 // The starts, and so the outlines, are those of the byte scan below.
 BOOL CEdgeTrace::TraceAllBits(int id)
 {
@@ -309,8 +299,7 @@ template <class Row, class Take> int CEdgeTrace::ScanRows(int yFirst, int xFirst
             // The word's bits up to the last start traced.
             uint64_t passed = k == (skip >> 6) && (skip & 63) ? (uint64_t{1} << (skip & 63)) - 1 : 0;
             for (;;) {
-                const uint64_t rightTraced = (traced[k] >> 1) | (traced[k + 1] << 63);
-                const uint64_t starts = open & ~traced[k] & ~rightTraced & ~passed;
+                const uint64_t starts = open & ~traced[k] & ~passed;
                 if (!starts)
                     break;
                 const int b = __builtin_ctzll(starts);
@@ -353,7 +342,6 @@ int CEdgeTrace::Threads() const
 
 BOOL CEdgeTrace::TraceAll(int id)
 {
-    m_droppedBandLines = 0;
     m_serialBands = 0;
     m_oneThread = Threads() <= 1;
     BOOL ok;
@@ -377,6 +365,12 @@ BOOL CEdgeTrace::TraceAllReference(int id)
 BOOL CEdgeTrace::TraceAllBytes(int id, bool reference)
 {
     const bool bytes = m_bitsPerPixel != 1;
+    if (m_area.right < m_area.left || m_area.bottom < m_area.top)
+        return TRUE;
+    if (!HaveTracedPlane()) {
+        Ui().Message("Out of memory.", MsgIcon::Error, "");
+        return FALSE;
+    }
     CZelProgress progress;
     progress.SetRange(0, m_height / 20);
     progress.SetStep(1);
@@ -396,7 +390,7 @@ BOOL CEdgeTrace::TraceAllBytes(int id, bool reference)
                 x = m_area.left + SkipEmpty(row, x - m_area.left, m_area.right - m_area.left);
             if (x > m_area.right)
                 break;
-            if (Get(x, y) != 1 || Get(x - 1, y) != 0 || Get(x + 1, y) != 1)
+            if (!IsStart(x, y))
                 continue;
             if (!TraceOutlineFrom(x, y, id, reference))
                 return FALSE;
@@ -496,7 +490,7 @@ bool CEdgeTrace::WalkBitsTo(int x0, int y0, std::vector<CPointf> &points)
 
 template <bool InRows>
 CEdgeTrace::WalkEnd CEdgeTrace::WalkRows(int x0, int y0, int rowTop, int rowBottom, uint64_t *plane,
-                                         std::vector<CPointf> &points)
+                                         std::vector<CPointf> &points, std::vector<CPointf> *wests)
 {
     // The table's 3 x 3 index of the eight neighbour bits.
     static const auto indexOf = [] {
@@ -514,14 +508,7 @@ CEdgeTrace::WalkEnd CEdgeTrace::WalkRows(int x0, int y0, int rowTop, int rowBott
     auto add = [&](int px, int py) { points.emplace_back(static_cast<float>(px), static_cast<float>(py)); };
     // Walks within rows mark nothing; plane holds the tentative marks that stop them.
     uint64_t *marks = plane && !InRows ? plane + (y0 - top) * words : nullptr; // the current row's marks
-    auto mark = [&](int px) {
-        if (!marks)
-            return;
-        const int64_t i = px - left;
-        marks[i >> 6] |= uint64_t{1} << (i & 63);
-    };
     add(x0, y0);
-    mark(x0);
     int d = 4; // the start pixel's left neighbour is background
     int x = x0, y = y0;
     // A walk that has not come back after visiting every pixel a few times
@@ -542,6 +529,20 @@ CEdgeTrace::WalkEnd CEdgeTrace::WalkRows(int x0, int y0, int rowTop, int rowBott
         const int found = next[d * 512 + n];
         if (found == 8)
             return WalkEnd::Stuck;
+        // The search looked at the left neighbour before the step it found,
+        // so that is background: the outline passes the pixel's left side.
+        if (((4 - d) & 7) < ((found - d) & 7)) {
+            if constexpr (InRows) {
+                if (IsMarked(plane, x, y))
+                    return WalkEnd::Joined;
+            }
+            if (marks) {
+                const int64_t i = x - left;
+                marks[i >> 6] |= uint64_t{1} << (i & 63);
+            }
+            if (wests)
+                wests->emplace_back(static_cast<float>(x), static_cast<float>(y));
+        }
         if (step == 0) {
             startAround = n;
             firstStep = found;
@@ -552,18 +553,10 @@ CEdgeTrace::WalkEnd CEdgeTrace::WalkRows(int x0, int y0, int rowTop, int rowBott
         }
         x += kDx[found];
         y += kDy[found];
-        if constexpr (InRows) {
-            // A pixel of an outline that left the band: this one is judged with it.
-            if (IsMarked(plane, x, y)) {
-                add(x, y);
-                return WalkEnd::Left;
-            }
-        }
         if (marks)
             marks += kDy[found] * words;
         d = (found + 5) & 7; // three steps back: the next search starts beside the background
         add(x, y);
-        mark(x);
         if (x == x0 && y == y0 && next[d * 512 + startAround] == firstStep)
             return WalkEnd::Closed;
     }
@@ -572,8 +565,7 @@ CEdgeTrace::WalkEnd CEdgeTrace::WalkRows(int x0, int y0, int rowTop, int rowBott
 
 // A band of rows scanned on its own: its starts in scan order, each with
 // the outline it traced when that stayed in the band, or none when the
-// outline left the band or the start lay on one that did; those are judged
-// once the bands above are settled.
+// outline left the band; those are judged once the bands above are settled.
 struct CEdgeTrace::Band {
     static constexpr uint32_t kNone = UINT32_MAX;
     struct Start {
@@ -594,10 +586,12 @@ struct CEdgeTrace::Band {
 };
 
 // The band's rows scanned with the marks of its own outlines in m_traced.
-// An outline that leaves the band, or runs into one that did, is stopped
-// there and its pixels so far get a tentative mark in m_crossing; a start
-// that meets one waits as well, since whether that outline is traced at all
-// is not known yet.
+// An outline that leaves the band is stopped there, the left sides it
+// passed so far get a tentative mark in m_crossing, and its start waits,
+// since whether an earlier start of it lies in a band above is not known
+// yet. A start whose left side, or a walk that passes a left side, carries
+// such a mark lies on an outline that left the band from an earlier start:
+// it is no start of its own.
 void CEdgeTrace::ScanBand(Band &band, const CChain &like, const std::atomic<bool> &stop)
 {
     uint64_t *tentative = m_crossing.get();
@@ -619,22 +613,23 @@ void CEdgeTrace::ScanBand(Band &band, const CChain &like, const std::atomic<bool
         return ++waiting <= maxWaiting;
     };
     try {
-        std::vector<CPointf> walk;
+        std::vector<CPointf> walk, wests;
         const int end = ScanRows(
             band.top, m_area.left, band.bottom, [&](int) { return !stop.load(std::memory_order_relaxed); },
             [&](int x, int y) {
-                if (IsMarked(tentative, x, y) || IsMarked(tentative, x + 1, y))
-                    return setAside(x, y);
-                const WalkEnd walked = WalkRows<true>(x, y, band.top, band.bottom, tentative, walk);
-                if (walked == WalkEnd::Left) {
-                    for (const CPointf &p : walk) {
+                if (IsMarked(tentative, x, y))
+                    return true;
+                wests.clear();
+                const WalkEnd walked = WalkRows<true>(x, y, band.top, band.bottom, tentative, walk, &wests);
+                if (walked == WalkEnd::Left || walked == WalkEnd::Joined) {
+                    for (const CPointf &p : wests) {
                         Mark(tentative, static_cast<int>(p.x), static_cast<int>(p.y));
                         band.tentativeTop = std::min(band.tentativeTop, static_cast<int>(p.y));
                         band.tentativeBottom = std::max(band.tentativeBottom, static_cast<int>(p.y));
                     }
-                    return setAside(x, y);
+                    return walked == WalkEnd::Joined || setAside(x, y);
                 }
-                for (const CPointf &p : walk)
+                for (const CPointf &p : wests)
                     Mark(traced, static_cast<int>(p.x), static_cast<int>(p.y));
                 if (walked == WalkEnd::Stuck)
                     band.stuck = true;
@@ -677,14 +672,11 @@ void CEdgeTrace::ScanBand(Band &band, const CChain &like, const std::atomic<bool
 
 // Judges the bands' starts on the calling thread, in scan order, as the
 // single scan would judge them, with the marks of the outlines taken across
-// bands (walked whole here) in m_crossing:
-// - a start that waited is traced when neither it nor its right neighbour
-//   carries such a mark (its own band's lines before it never mark them);
-// - a band's own line stands unless such a mark lies on its start or its
-//   right neighbour. When it falls, its marks are gone, so the starts on
-//   its pixels that the band passed over because of them are judged again
-//   in their turn, against the marks of the outlines across bands and of
-//   the band's lines before them that stand.
+// bands (walked whole here) in m_crossing. A start lies on one outline, and
+// an outline is traced from its first start: a band's own line, which stays
+// in the band, has all its starts there and stands; a start that waited is
+// traced when its left side carries no such mark (the band's own lines pass
+// the left sides of other outlines only).
 class CEdgeTrace::BandJudge {
 public:
     BandJudge(CEdgeTrace &tracer, CRowBands &rows, std::vector<Band> &bands, const CChain &like, CZelProgress &progress)
@@ -739,52 +731,7 @@ public:
     bool Stuck() const { return m_stuck; }
 
 private:
-    // The band's own lines that stand so far; whether one passes a pixel is
-    // asked rarely, so those whose bounds hold it are walked (each once)
-    // into a plane of their marks over the band's rows.
-    class Standing {
-    public:
-        Standing(BandJudge &judge, const Band &band) : m_judge(judge), m_band(band) {}
-        void Add(int x, int y, const RECT &bounds) { m_lines.push_back({x, y, bounds}); }
-        bool Marks(int px, int py)
-        {
-            CEdgeTrace &trace = m_judge.m_trace;
-            std::vector<uint64_t> &marks = m_judge.m_standingMarks;
-            if (marks.empty())
-                marks.resize(static_cast<size_t>(m_judge.m_rows.BandRows() * trace.m_tracedWords));
-            if (!m_clear) {
-                std::fill(marks.begin(), marks.end(), uint64_t{0});
-                m_clear = true;
-            }
-            uint64_t *plane = marks.data() - (m_band.top - trace.m_area.top) * trace.m_tracedWords;
-            m_walked.resize(m_lines.size(), 0);
-            for (size_t k = 0; k < m_lines.size(); k++) {
-                const RECT &r = m_lines[k].bounds;
-                if (m_walked[k] || px < r.left - 1 || px > r.right + 1 || py < r.top - 1 || py > r.bottom + 1)
-                    continue;
-                m_walked[k] = 1;
-                trace.WalkRows<false>(m_lines[k].x, m_lines[k].y, 0, 0, plane, m_judge.m_walk);
-            }
-            return trace.IsMarked(plane, px, py);
-        }
-
-    private:
-        struct Line {
-            int x, y;
-            RECT bounds;
-        };
-        BandJudge &m_judge;
-        const Band &m_band;
-        std::vector<Line> m_lines;
-        std::vector<char> m_walked;
-        bool m_clear = false;
-    };
-
-    static bool Before(int x, int y, int x2, int y2) { return y < y2 || (y == y2 && x < x2); }
-    bool IsFree(int x, int y) const
-    {
-        return !m_trace.IsMarked(m_trace.m_crossing.get(), x, y) && !m_trace.IsMarked(m_trace.m_crossing.get(), x + 1, y);
-    }
+    bool IsFree(int x, int y) const { return !m_trace.IsMarked(m_trace.m_crossing.get(), x, y); }
 
     // The marks that outlines traced earlier left for band b, now that it is judged.
     void TakePendingMarks(size_t b)
@@ -807,15 +754,17 @@ private:
         }
     }
 
-    // An outline traced here, walked whole, marked in both planes: at once
-    // in the bands judged so far, in the others once they are judged.
+    // An outline traced here, walked whole, the left sides it passes marked
+    // in both planes: at once in the bands judged so far, in the others
+    // once they are judged.
     // Marks waiting for their band are a list of pixels a band, or, once
     // the lists would take more memory than a plane of bits, that plane.
     void TraceWhole(int x, int y)
     {
-        if (m_trace.WalkRows<false>(x, y, 0, 0, nullptr, m_trace.m_walk) != WalkEnd::Closed)
+        m_wests.clear();
+        if (m_trace.WalkRows<false>(x, y, 0, 0, nullptr, m_trace.m_walk, &m_wests) != WalkEnd::Closed)
             m_stuck = true;
-        for (const CPointf &p : m_trace.m_walk) {
+        for (const CPointf &p : m_wests) {
             const int px = static_cast<int>(p.x), py = static_cast<int>(p.y);
             const size_t b = m_rows.BandOf(py);
             if (b <= m_judging) {
@@ -857,61 +806,16 @@ private:
         return end == 0;
     }
 
-    // The band's starts in scan order, with the starts to judge again (on
-    // pixels of its lines that fell) in their turn.
+    // The band's starts in scan order.
     bool JudgeStarts(Band &band)
     {
-        Standing standing(*this, band);
-        std::set<std::pair<int, int>> again; // (y, x)
-        size_t nextStart = 0;
-        for (size_t i = 0; i <= band.starts.size(); i++) {
-            // The starts to judge again that come before this one.
-            while (!again.empty() &&
-                   (i == band.starts.size() ||
-                    Before(again.begin()->second, again.begin()->first, band.starts[i].x, band.starts[i].y))) {
-                const auto [y, x] = *again.begin();
-                again.erase(again.begin());
-                if (IsFree(x, y) && !standing.Marks(x, y) && !standing.Marks(x + 1, y))
-                    TraceWhole(x, y);
-            }
-            if (i == band.starts.size())
-                break;
-            nextStart = i;
-            const Band::Start &start = band.starts[i];
-            const bool free = IsFree(start.x, start.y);
-            if (start.line == Band::kNone) {
-                if (free)
-                    TraceWhole(start.x, start.y);
-            } else if (free) {
-                standing.Add(start.x, start.y, band.lines[start.line]->m_bounds);
+        for (const Band::Start &start : band.starts) {
+            if (start.line != Band::kNone)
                 m_lines.push_back(std::move(band.lines[start.line]));
-            } else {
-                DropLine(band, start, nextStart, again);
-            }
+            else if (IsFree(start.x, start.y))
+                TraceWhole(start.x, start.y);
         }
         return true;
-    }
-
-    // A band's line falls: the starts the band passed over on its pixels
-    // are to be judged again.
-    void DropLine(const Band &band, const Band::Start &start, size_t nextStart, std::set<std::pair<int, int>> &again)
-    {
-        m_trace.m_droppedBandLines++;
-        auto isOpen = [&](int x, int y) { return m_trace.IsBitSet(x, y) && !m_trace.IsBitSet(x - 1, y) && m_trace.IsBitSet(x + 1, y); };
-        auto isStart = [&](int x, int y) {
-            auto it = std::lower_bound(band.starts.begin() + static_cast<std::ptrdiff_t>(nextStart), band.starts.end(),
-                                       std::make_pair(y, x), [](const Band::Start &s, const std::pair<int, int> &k) {
-                                           return s.y < k.first || (s.y == k.first && s.x < k.second);
-                                       });
-            return it != band.starts.end() && it->x == x && it->y == y;
-        };
-        m_trace.WalkRows<false>(start.x, start.y, 0, 0, nullptr, m_walk);
-        for (const CPointf &p : m_walk) {
-            const int px = static_cast<int>(p.x), py = static_cast<int>(p.y);
-            for (int cx : {px - 1, px})
-                if (Before(start.x, start.y, cx, py) && isOpen(cx, py) && !isStart(cx, py))
-                    again.insert({py, cx});
-        }
     }
 
     CEdgeTrace &m_trace;
@@ -927,8 +831,7 @@ private:
     std::vector<std::vector<uint32_t>> m_pending;
     int64_t m_pendingCount = 0;
     std::unique_ptr<uint64_t[]> m_pendingPlane;
-    std::vector<CPointf> m_walk;
-    std::vector<uint64_t> m_standingMarks; // a band's rows
+    std::vector<CPointf> m_wests; // the pixels whose left side the walk under way passed
 };
 
 // Every band scanned on its own, on every thread, and judged on this thread
@@ -990,9 +893,11 @@ BOOL CEdgeTrace::ScanBands(int id, int threads, CZelProgress &progress)
 
 BOOL CEdgeTrace::TraceOutline(int x0, int y0, CChain *chain)
 {
+    // A start's right neighbour is foreground; one of a region traced
+    // already (2) as well, as on a wall between a hole and the outside.
     bool any = false;
     for (int i = 0; i < 8 && !any; i++)
-        any = Get(x0 + kDx[i], y0 + kDy[i]) == 1;
+        any = IsInk(x0 + kDx[i], y0 + kDy[i]);
     if (!any)
         return FALSE;
     chain->AddPoint(static_cast<float>(x0), static_cast<float>(y0));
@@ -1006,8 +911,7 @@ BOOL CEdgeTrace::TraceOutline(int x0, int y0, CChain *chain)
     const auto nextStep = [this, &x, &y](int from) {
         for (int i = 0; i < 8; i++) {
             const int dir = (from + i) % 8;
-            const int v = Get(x + kDx[dir], y + kDy[dir]);
-            if (v == 1 || v == 2)
+            if (IsInk(x + kDx[dir], y + kDy[dir]))
                 return dir;
         }
         return -1;
@@ -1023,6 +927,9 @@ BOOL CEdgeTrace::TraceOutline(int x0, int y0, CChain *chain)
             Ui().Message("Internal error #01", MsgIcon::None, "");
             return FALSE;
         }
+        // The left neighbour, looked at before the step found, is background.
+        if (((4 - d) & 7) < ((found - d) & 7))
+            MarkWest(x, y);
         x += kDx[found];
         y += kDy[found];
         d = (found + 5) % 8; // three steps back: the next search starts beside the background
@@ -1036,8 +943,13 @@ BOOL CEdgeTrace::TraceOutline(int x0, int y0, CChain *chain)
 
 void CEdgeTrace::MarkTraced(CChain *chain)
 {
-    for (const CPointf &p : chain->Points())
-        Set(static_cast<int>(p.x + 0.5f), static_cast<int>(p.y + 0.5f), 2);
+    if (m_bitsPerPixel == 1 || !m_bits)
+        return;
+    for (const CPointf &p : chain->Points()) {
+        const int x = static_cast<int>(p.x + 0.5f), y = static_cast<int>(p.y + 0.5f);
+        if (x >= m_area.left && y >= m_area.top && x <= m_area.right && y <= m_area.bottom)
+            m_bits[static_cast<int64_t>(y) * m_stride + x] = 2;
+    }
 }
 
 BOOL CBoundaryTracer::TraceFromPoint(int x, int y, CChain *chain)

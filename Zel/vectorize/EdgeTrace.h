@@ -1,8 +1,14 @@
 // Outline tracing with the eight-direction neighbour walk.
 //
 // CEdgeTrace traces the outline of every foreground region (value 1 on 0) of
-// a binary image into closed lines, marks each traced outline so that it is
-// not traced twice, and simplifies it. CBoundaryTracer serves the line
+// a binary image into closed lines, its holes included, and simplifies them.
+// A start pixel is foreground with background on its left and foreground on
+// its right; the outline it starts is that between its region and the
+// background on its left. Every walk marks the left side of each pixel it
+// passes with background there, so a start whose left side is marked lies
+// on an outline traced already: each outline is traced once, from its first
+// start in scan order, whatever other outlines pass the same pixels (a wall
+// of one or two pixels between a hole and the outside). CBoundaryTracer serves the line
 // editor's Boundary Trace: from a clicked pixel it follows the outline of
 // the region of equal value.
 #ifndef ZEL_VECTORIZE_EDGETRACE_H
@@ -46,9 +52,6 @@ public:
     // scanned again by the single scan instead: 0 (the default) one for
     // every 64 pixels of the band, at least 4096. The lines do not depend on it.
     void SetMaxWaitingStarts(int64_t starts) { m_maxWaiting = starts; }
-    // Lines a band traced on its own that the last TraceAll dropped: an
-    // outline crossing bands, traced before them, had marked their start.
-    int64_t DroppedBandLines() const { return m_droppedBandLines; }
     // Bands that the last TraceAll scanned as the single scan does, after
     // too many of their outlines had left them.
     int64_t SerialBands() const { return m_serialBands; }
@@ -64,18 +67,26 @@ public:
     BOOL TraceAllReference(int id);
     // Follows one outline from a start pixel whose left neighbour is
     // background, until the walk would leave the start pixel the way it
-    // first did (an outline may pass its start pixel twice).
+    // first did (an outline may pass its start pixel twice). The left side
+    // of each pixel passed with background there is marked.
     BOOL TraceOutline(int x, int y, CChain *chain);
-    // The outline's pixels become 2 (8 bits), or are marked traced (1 bit).
+    // The outline's pixels become 2 (8 bits); 1-bit pixels are left as
+    // they are (the walk marked what later starts are judged by).
     void MarkTraced(CChain *chain);
 
     // Values of the pixels as the tracer sees them: 0 background, 1
-    // foreground, 2 traced; outside the area 0. After a trace in bands the
-    // pixels of the lines a band dropped read as traced as well.
+    // foreground, 2 traced (8 bits: a pixel of a traced outline; 1 bit: a
+    // pixel whose left side a traced outline passed); outside the area 0.
     int Get(int x, int y) const;
 
 private:
-    void Set(int x, int y, int value);
+    bool IsInk(int x, int y) const
+    {
+        const int v = Get(x, y);
+        return v == 1 || v == 2;
+    }
+    // A start pixel whose left side no traced outline passed.
+    bool IsStart(int x, int y) const;
     BOOL TraceAllBits(int id);
     BOOL TraceAllBytes(int id, bool reference);
     // One outline from its start pixel, as a new line of the list; FALSE
@@ -83,18 +94,21 @@ private:
     // waits in m_unfinished for FinishLines.
     BOOL TraceOutlineFrom(int x, int y, int id, bool reference);
     // The walk of TraceOutline on 1-bit pixels: the eight neighbours read as
-    // one byte, the next step from a table, each pixel marked traced as it
-    // is passed; the points go to m_walk.
+    // one byte, the next step from a table, the left sides passed marked as
+    // they are; the points go to m_walk.
     void WalkBits(int x0, int y0);
     // The same into points; false when the walk gets stuck.
     bool WalkBitsTo(int x0, int y0, std::vector<CPointf> &points);
-    // How a walk ended.
-    enum class WalkEnd { Closed, Left, Stuck };
-    // The walk from (x0, y0) into points, each pixel marked in plane (none
-    // when null). InRows: the walk stops (Left, the step out not among the
-    // points) when it would leave rows top..bottom.
+    // How a walk ended: Joined, it passed a left side marked in the plane.
+    enum class WalkEnd { Closed, Left, Joined, Stuck };
+    // The walk from (x0, y0) into points; the pixels whose left side it
+    // passes go to wests (when given) and, unless InRows, are marked in
+    // plane (when given). InRows: the walk stops when it would leave rows
+    // top..bottom (Left, the step out not among the points) or passes a
+    // left side marked in plane (Joined).
     template <bool InRows>
-    WalkEnd WalkRows(int x0, int y0, int top, int bottom, uint64_t *plane, std::vector<CPointf> &points);
+    WalkEnd WalkRows(int x0, int y0, int top, int bottom, uint64_t *plane, std::vector<CPointf> &points,
+                     std::vector<CPointf> *wests = nullptr);
     // The scan split into bands of rows on several threads.
     struct Band;
     class BandJudge; // the bands' starts judged in scan order
@@ -135,10 +149,16 @@ private:
     }
     // Bounds and simplification of the unfinished lines, on every thread.
     void FinishLines();
-    // The plane of traced marks of 1-bit pixels: one bit per pixel of the
-    // area, bit i of a row's word k for the pixel 64 k + i right of the
-    // area's left edge; each row ends in a word that stays 0.
+    // The plane of the marks of the pixels whose left side a traced outline
+    // passed: one bit per pixel of the area, bit i of a row's word k for
+    // the pixel 64 k + i right of the area's left edge; each row ends in a
+    // word that stays 0.
     bool HaveTracedPlane();
+    void MarkWest(int x, int y)
+    {
+        if (m_traced)
+            Mark(m_traced.get(), x, y);
+    }
     bool IsTraced(int x, int y) const
     {
         const int64_t i = x - m_area.left;
@@ -158,15 +178,14 @@ private:
     int m_threads = 0;
     int m_bandRows = 0;
     int64_t m_maxWaiting = 0;
-    int64_t m_droppedBandLines = 0;
     int64_t m_serialBands = 0;
     bool m_oneThread = false; // the trace under way has one thread
     std::vector<CChain *> m_unfinished; // traced lines not yet bounded and simplified
     int64_t m_unfinishedPoints = 0;
     std::vector<CPointf> m_walk; // the points of the walk under way
     CHandedWork *m_batches = nullptr; // the other threads finish the batches handed to them
-    // Marks of the band scan: first of the outlines that leave their band
-    // (tentative), then of the outlines taken across bands.
+    // Left sides marked by the band scan: first by the outlines that leave
+    // their band (tentative), then by the outlines taken across bands.
     std::unique_ptr<uint64_t[]> m_crossing;
     std::atomic<bool> m_memoryShort{false}; // a line was left unsimplified
 };

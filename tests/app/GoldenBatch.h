@@ -3,7 +3,9 @@
 // by a byte. (The outlines are those the program wrote before the vectorizer
 // was split into stages, but for an outline that passes its first pixel
 // twice, now traced whole once instead of as its first loop and again from
-// a later start; the centre lines are those of thinning that does not
+// a later start, and for the holes whose start pixels all lay beside pixels
+// of other outlines, now traced, with every hole traced from its first start
+// in scan order; the centre lines are those of thinning that does not
 // depend on its tiles, with rings closed, lines reaching the image's edge and
 // the junctions' knots untied.)
 #ifndef ZEL_TESTS_APP_GOLDENBATCH_H

@@ -7,10 +7,10 @@ TEST(VectorizeGolden, GeneratedMaps10000)
 {
     {
         SCOPED_TRACE("bilevel");
-        golden::ExpectGeneratedMapOutput(10000, true, {0xbaace6bdbc57e8a3ULL, 0xdd9714a4d7ca2466ULL});
+        golden::ExpectGeneratedMapOutput(10000, true, {0xbaace6bdbc57e8a3ULL, 0x110215589c357523ULL});
     }
     {
         SCOPED_TRACE("grey");
-        golden::ExpectGeneratedMapOutput(10000, false, {0xbaace6bdbc57e8a3ULL, 0xdd9714a4d7ca2466ULL});
+        golden::ExpectGeneratedMapOutput(10000, false, {0xbaace6bdbc57e8a3ULL, 0x110215589c357523ULL});
     }
 }

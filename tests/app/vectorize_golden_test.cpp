@@ -11,18 +11,18 @@ TEST(VectorizeGolden, SampleMap)
 {
     TempDir dir;
     golden::ExpectBatchOutput(dir, std::string(ZEL_SOURCE_DIR) + "/samples/map.png",
-                              {0x75a10c5e61afc76dULL, 0x45bfd45944668f26ULL});
+                              {0x75a10c5e61afc76dULL, 0x440a908429d7bf78ULL});
 }
 
 TEST(VectorizeGolden, GeneratedMaps2000)
 {
     {
         SCOPED_TRACE("bilevel");
-        golden::ExpectGeneratedMapOutput(2000, true, {0x4eaaba4ffd862036ULL, 0x121bbc714004c837ULL});
+        golden::ExpectGeneratedMapOutput(2000, true, {0x4eaaba4ffd862036ULL, 0xf89a18fbc33dfe60ULL});
     }
     {
         SCOPED_TRACE("grey");
-        golden::ExpectGeneratedMapOutput(2000, false, {0x4eaaba4ffd862036ULL, 0x121bbc714004c837ULL});
+        golden::ExpectGeneratedMapOutput(2000, false, {0x4eaaba4ffd862036ULL, 0xf89a18fbc33dfe60ULL});
     }
 }
 
@@ -48,7 +48,7 @@ TEST(VectorizeGolden, GeneratedMapOnAnyNumberOfCores)
             }
         ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
         ASSERT_EQ(UsableCores(), cores);
-        golden::ExpectGeneratedMapOutput(2000, true, {0x4eaaba4ffd862036ULL, 0x121bbc714004c837ULL});
+        golden::ExpectGeneratedMapOutput(2000, true, {0x4eaaba4ffd862036ULL, 0xf89a18fbc33dfe60ULL});
         ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
     }
 }

@@ -24,11 +24,10 @@ struct FastTraceLine {
 };
 
 // threads < 0: the plain reference tracer. bandRows and maxWaiting 0: the
-// tracer's own choice; dropped and serial, when given, get the lines the
-// bands traced and dropped and the bands left to the single scan.
+// tracer's own choice; serial, when given, gets the bands left to the
+// single scan.
 std::vector<FastTraceLine> FastTraceLinesOf(CRasterImage &img, const RECT &area, int threads, int bandRows = 0,
-                                            int64_t *dropped = nullptr, int64_t maxWaiting = 0,
-                                            int64_t *serial = nullptr)
+                                            int64_t maxWaiting = 0, int64_t *serial = nullptr)
 {
     CChainList list;
     CEdgeTrace tracer(img.pixels, img.width, img.height, img.bitsPerSample, &list);
@@ -41,8 +40,6 @@ std::vector<FastTraceLine> FastTraceLinesOf(CRasterImage &img, const RECT &area,
         tracer.SetBandRows(bandRows);
         tracer.SetMaxWaitingStarts(maxWaiting);
         ok = tracer.TraceAll(5);
-        if (dropped)
-            *dropped += tracer.DroppedBandLines();
         if (serial)
             *serial += tracer.SerialBands();
     }
@@ -213,27 +210,25 @@ TEST(EdgeTraceFast, BandsOfAnyHeightGiveTheSingleScansLines)
     };
     Case cases[] = {{"seams", FastTraceSeamShapes()}, {"shapes", FastTraceShapes()}, {"map", FastTraceMap()},
                     {"noise", FastTraceNoise()}};
-    int64_t dropped = 0, serial = 0;
+    int64_t serial = 0;
     for (Case &c : cases) {
         const int w = c.img->width, h = c.img->height;
         for (const RECT &area : {RECT{0, 0, w - 1, h - 1}, RECT{3, 4, w - 8, h - 3}}) {
             const std::vector<FastTraceLine> reference = FastTraceLinesOf(*c.img, area, -1);
             for (int bandRows : {1, 2, 3, 7})
                 for (int threads : {4, 8})
-                    EXPECT_TRUE(FastTraceLinesOf(*c.img, area, threads, bandRows, &dropped) == reference)
+                    EXPECT_TRUE(FastTraceLinesOf(*c.img, area, threads, bandRows) == reference)
                         << c.name << " area from " << area.left << "," << area.top << ", bands of " << bandRows
                         << " rows, threads " << threads;
             // Bands that may set aside only a few starts: some are left to
             // the single scan, between bands that are not.
             for (int bandRows : {2, 7})
-                EXPECT_TRUE(FastTraceLinesOf(*c.img, area, 4, bandRows, nullptr, 3, &serial) == reference)
+                EXPECT_TRUE(FastTraceLinesOf(*c.img, area, 4, bandRows, 3, &serial) == reference)
                     << c.name << " area from " << area.left << "," << area.top << ", bands of " << bandRows
                     << " rows, few starts set aside";
         }
     }
-    // The shapes take the way where a band's own line loses its start to
-    // an outline from above, and the one where a band is scanned again.
-    EXPECT_GT(dropped, 0);
+    // The shapes take the way where a band is scanned again.
     EXPECT_GT(serial, 0);
 }
 

@@ -6,6 +6,7 @@
 // regions into a polygon layer.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <string>
@@ -253,6 +254,24 @@ TEST_F(RegionRoundTrip, OutlineRegionsComeBackAsTheyWentBesideImportsAndPolygonL
     MakeSheet(reopened, reopenedDir);
     ASSERT_TRUE(reopened.Project().ProjectReadArchive(withLayer.File("p.prj").c_str()));
     EXPECT_EQ(Compare("shape", before, Export(reopened, reopenedDir, "SHP")), "ok\n");
+
+    // A cell given a name is written once, with it.
+    {
+        auto lines = layer.Vectors().EditLines();
+        lines->AddAttributeColumn("name");
+        for (CChain *c : *lines)
+            if (c->m_polygonEdge && c->IsClosed(0) && std::fabs(c->GetArea()) < 150) {
+                lines->SetLineAttribute(*c, 0, "parcel");
+                break;
+            }
+    }
+    const std::string named = Export(layer, withLayer, "SHP");
+    EXPECT_EQ(testcmd::OgrFeatureCount(named), 4 + 2);
+    const std::string listed = testcmd::RunCapture("ogrinfo -ro -al -q '" + named + "'");
+    size_t times = 0;
+    for (size_t at = listed.find("= parcel"); at != std::string::npos; at = listed.find("= parcel", at + 1))
+        times++;
+    EXPECT_EQ(times, 1u) << listed;
 }
 
 // Outline regions of real sheets come back as they went through a shapefile

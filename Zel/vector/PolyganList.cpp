@@ -516,8 +516,11 @@ int BuildPolygonLayer(const CChainList &lines, const CPolygonLayerBuild &how, CC
         return 0;
     if (how.noOverlap)
         polygons.DeleteNegativeAreaChains();
-    for (CChain *c : polygons)
+    // Edges of the layer's graph, no longer rings of a polygon read.
+    for (CChain *c : polygons) {
         c->m_polygonEdge = true;
+        c->m_feature = 0;
+    }
     const int merged = MergeDuplicateRings(polygons);
     if (how.merged)
         *how.merged += merged;

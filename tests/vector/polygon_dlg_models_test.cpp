@@ -238,8 +238,13 @@ TEST_F(PolygonDlgTest, BuildsTheScriptsRingsAndMarksOnlyTheNewLayer)
     };
     CChainList source, scripted;
     draw(source);
+    for (CChain *c : source)
+        c->m_feature = 5; // rings of one polygon read from a file
     ASSERT_GT(scripted.BuildPolygons(source, 1, FALSE, 0), 0);
-    EXPECT_TRUE(scripted.GetHead()->m_polygonEdge);
+    for (const CChain *c : scripted) {
+        EXPECT_TRUE(c->m_polygonEdge);
+        EXPECT_EQ(c->m_feature, 0) << "an edge of the layer's graph, no part of that polygon";
+    }
 
     draw(lines);
     const CChain *square = lines.GetTail();

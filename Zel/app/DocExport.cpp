@@ -365,7 +365,7 @@ CExportFacts GetExportFacts(const CZelDoc &doc)
     facts.mifCoordSys = doc.Georef().MifCoordSys();
     facts.decimalIds = doc.Settings().decimalIds != FALSE;
     facts.attributePath = doc.Settings().attributePath;
-    facts.polygonLines = doc.Vectors().Lines().PolygonsBuilt() != 0;
+    facts.polygonLines = doc.Vectors().Lines().HoldsPolygons();
     for (const CChain *c : doc.Vectors().Lines())
         if (c->GetCount() > 1 && !c->IsClosed(0)) {
             facts.openLines = true;

@@ -149,15 +149,13 @@ template <class List, class Values> void TakeWithColumns(List &to, List &from, V
 
 void TakeLines(CChainList &to, CChainList &from)
 {
-    // Rings read as polygons make the list's closed lines polygons; where
-    // the list knows its polygon layers, those the rings came on join them.
-    if (from.PolygonsBuilt() && !from.IsEmpty()) {
-        if (to.PolygonLayers().empty())
-            to.SetPolygonsBuilt(1);
-        else
-            for (const CChain *c : from)
-                to.MarkPolygonLayer(c->m_layer);
-    }
+    // The polygons read keep their rings together and apart from the
+    // polygons the list holds: their feature numbers follow the list's.
+    const int first = to.NextFeature() - 1;
+    if (first > 0)
+        for (CChain *c : from)
+            if (c->m_feature > 0)
+                c->m_feature += first;
     TakeWithColumns(to, from, [](CChain *c) -> std::vector<std::string> & { return c->m_attributes; });
 }
 

@@ -20,10 +20,10 @@ void CDocVectors::CreatePolygons(int gap, BOOL keepShort)
     polygons.BuildPolygons(*lines, gap, keepShort, Layers().GetCurrentLayerId());
     if (polygons.IsEmpty())
         return;
-    // The builder left the line list empty and every line in the new list,
-    // which knows the layers polygons were built on.
+    // The builder left the line list empty and every line in the new list;
+    // the polygons know they are the layer's edges.
     lines->TakeAll(polygons);
-    lines->SetPolygonMarks(polygons.PolygonMarks());
+    lines->SetPolygonsBuilt(1);
     lines->SetModified(TRUE);
     m_doc.NoteChange(kDocLines);
 }

@@ -1029,9 +1029,14 @@ private:
         if (m_linesTakeIds)
             for (CChain *c : made)
                 c->m_id = m_id;
-        // Closed areas are polygons: an export writes them as polygons again.
-        if (area && !m_objectLines.empty())
-            m_target.lines->SetPolygonsBuilt(1);
+        // A closed area is one polygon, its rings written together again.
+        if (area && !m_objectLines.empty()) {
+            if (m_nextFeature == 0)
+                m_nextFeature = m_target.lines->NextFeature();
+            for (CChain *c : m_objectLines)
+                c->m_feature = m_nextFeature;
+            m_nextFeature++;
+        }
         if (!whole)
             return false;
         if (key == kPline || key == kRegion || key == kLine || key == kArc)
@@ -1092,6 +1097,7 @@ private:
     mutable CImportExtent m_extent;
     mutable std::string m_refused; // why a coordinate was refused, with its line
     std::vector<CChain *> m_objectLines; // the lines the object being read made
+    int m_nextFeature = 0;               // the next area's feature number; 0 before the first
     long m_made = 0;                     // lines, points and notes made
     std::map<std::string, long> m_notRead;
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "formats/FeatureParts.h"
 #include "formats/FormatRegistry.h"
 #include "formats/ListProgress.h"
 #include "formats/MifFile.h"
@@ -378,7 +379,7 @@ RegionsEnd WriteMifLines(const CChainList &list, TextFileWriter &file, TextFileW
         // its graph gives it), the holes as grouped, with the coordinates
         // the text gives back, made valid; a ring that needs no mending
         // keeps its vertices and direction.
-        std::vector<const CChain *> chains{list.PolygonsBuilt() ? region->m_outer : items[i].line};
+        std::vector<const CChain *> chains{items[i].line->m_polygonEdge ? region->m_outer : items[i].line};
         chains.insert(chains.end(), region->m_holes.begin(), region->m_holes.end());
         if (region->m_inHole)
             chains.push_back(region->m_inHole);
@@ -387,14 +388,23 @@ RegionsEnd WriteMifLines(const CChainList &list, TextFileWriter &file, TextFileW
                 return RegionRingsFrom::Failed;
         return region->m_inHole ? RegionRingsFrom::Island : RegionRingsFrom::Region;
     };
+    CRegionRings gathered; // the parts of a polygon read from a file, one Region
+    size_t partsGathered = 0;
     const auto write = [&](size_t i, const CRegionRings *parts, const RegionTextPieces &text) {
         progress.At(static_cast<int>(i));
         const CChain *c = items[i].line;
         if (parts) {
-            if (text.empty())
-                return true; // a hole, or a speck enclosing nothing
-            for (const std::string &piece : text)
+            if (!text.empty()) {
+                GatherParts(gathered, *parts);
+                partsGathered++;
+            }
+            const CPolyChain *next = i + 1 < items.size() ? items[i + 1].region : nullptr;
+            if (PartOfTheNext(c, next ? items[i + 1].line : nullptr) || partsGathered == 0)
+                return true; // a hole, a speck enclosing nothing, or a part of the next
+            for (const std::string &piece : partsGathered == 1 && !text.empty() ? text : RegionText(gathered, decimals))
                 file.Write(piece);
+            gathered = CRegionRings();
+            partsGathered = 0;
         } else {
             if (!MifVertices(*c, mapping, decimals, &vertices))
                 return false;

@@ -69,7 +69,7 @@ constexpr int kAskEveryMs = 20;
 
 void WhileRegionEngineOpens(const CChainList &lines, const std::function<void()> &work)
 {
-    if (lines.PolygonsBuilt())
+    if (lines.HoldsPolygonLayer())
         RunAside([] { Geos(); }, work);
     else
         work();
@@ -77,7 +77,7 @@ void WhileRegionEngineOpens(const CChainList &lines, const std::function<void()>
 
 bool RegionEngineReady(const CChainList &lines)
 {
-    return !lines.PolygonsBuilt() || Geos().GEOS_init_r != nullptr;
+    return !lines.HoldsPolygonLayer() || Geos().GEOS_init_r != nullptr;
 }
 
 std::string NoRegionEngineMessage()

@@ -112,7 +112,7 @@ bool AddLayerFaces(const CChainList &list, CPolyChainList &polygons)
 {
     std::vector<const CChain *> lines;
     for (const CChain *line : list)
-        if (line && IsRingLine(*line) && list.IsPolygonLayerLine(*line))
+        if (line && IsRingLine(*line) && line->m_polygonEdge)
             lines.push_back(line);
     std::vector<std::vector<double>> xy;
     for (const CChain *line : lines) {
@@ -124,7 +124,7 @@ bool AddLayerFaces(const CChainList &list, CPolyChainList &polygons)
     // repair may use go out as rings, which the export then refuses with
     // its reason.
     if (RegionCrossings(xy, RegionCrossingLimit()) > RegionCrossingLimit())
-        return polygons.BuildFromChains(list, [&list](const CChain &l) { return list.IsPolygonLayerLine(l); }) != FALSE;
+        return polygons.BuildFromChains(list, [](const CChain &l) { return l.m_polygonEdge; }) != FALSE;
     std::vector<std::vector<std::vector<CPointf>>> faces;
     if (lines.empty() || !FacesOf(lines, faces))
         return lines.empty();
@@ -163,11 +163,9 @@ bool AddLayerFaces(const CChainList &list, CPolyChainList &polygons)
 bool GroupRegionPolygons(const CChainList &lines, CPolyChainList &polygons)
 {
     polygons.RemoveAll();
-    if (!lines.PolygonsBuilt())
-        return polygons.BuildFromChains(lines) != FALSE;
-    const auto feature = [&lines](const CChain &l) { return !lines.IsPolygonLayerLine(l); };
     try {
-        return polygons.BuildFromChains(lines, feature) != FALSE && AddLayerFaces(lines, polygons);
+        return polygons.BuildFromChains(lines, [](const CChain &l) { return !l.m_polygonEdge; }) != FALSE &&
+               AddLayerFaces(lines, polygons);
     } catch (const std::bad_alloc &) {
         return false;
     }

@@ -9,8 +9,8 @@
 #include "vector/ChainList.h"
 #include "vectorize/PolyChainList.h"
 
-// Fills polygons from lines. In a list that holds a polygon layer
-// (PolygonsBuilt) the closed lines IsPolygonLayerLine takes are its edges:
+// Fills polygons from lines. The closed lines that are a polygon layer's
+// edges (CChain::m_polygonEdge) are one graph:
 // each face is written where the first line that bounds it stands, and the
 // lines that bound none (each part's outer boundary) count as outlines left
 // out. Other closed lines (all of them elsewhere) are grouped by

@@ -21,6 +21,7 @@
 #include "formats/ListProgress.h"
 #include "formats/ProjectionFile.h"
 #include "formats/RegionBatch.h"
+#include "formats/FeatureParts.h"
 #include "formats/RegionFaces.h"
 #include "georef/ControlPt.h"
 #include "georef/Triangle.h"
@@ -890,18 +891,31 @@ bool CAVFile::WritePolygons(Records &out)
     };
     size_t boxes = 0;
     bool refused = false;
+    // The parts of a polygon read from a file, one record.
+    CRegionRings gathered;
+    double at[4] = {0, 0, 0, 0};
     const auto write = [&](size_t i, const CRegionRings *parts, const RegionTextPieces &) {
         progress.At(static_cast<int>(i));
         if (!parts)
             return true;
-        const double *at = &box[4 * boxes++];
-        if (parts->starts.empty())
-            return true;
+        const double *partBox = &box[4 * boxes++];
+        if (!parts->starts.empty()) {
+            for (int k = 0; k < 4; k++)
+                at[k] = gathered.starts.empty() ? partBox[k]
+                        : k < 2                 ? std::min(at[k], partBox[k])
+                                                : std::max(at[k], partBox[k]);
+            GatherParts(gathered, *parts);
+        }
         const CChain *outer = polygons[i]->m_outer;
+        if (PartOfTheNext(outer, i + 1 < polygons.size() ? polygons[i + 1]->m_outer : nullptr) ||
+            gathered.starts.empty())
+            return true;
         if (withZ)
             TakeZ(outer->m_id);
         WidenBox(at);
-        if (!out.Add(PolyContent(type, at, parts->starts, parts->xy, outer->m_id)))
+        const bool added = out.Add(PolyContent(type, at, gathered.starts, gathered.xy, outer->m_id));
+        gathered = CRegionRings();
+        if (!added)
             return !(refused = true); // Export refuses the set
         WriteRow(out, outer->m_id, outer->m_attributes);
         return true;

@@ -172,6 +172,7 @@ private:
     std::string m_projection;
     bool m_withProjection = false;
     int32_t m_shapeType = kShapeNull;
+    int m_nextFeature = 1; // the feature number of the next polygon read
     double m_box[4] = {0, 0, 0, 0};
     double m_zMin = 9999999999999.0, m_zMax = -9999999999999.0;
     const CChainList *m_lines = nullptr;

@@ -476,6 +476,8 @@ long CAVFile::AddRecordLines(const uint8_t *content, int64_t length, const Recor
     if (!poly.z.empty())
         id = static_cast<float>(poly.z.size() > 1 ? poly.z[1] : poly.z[0]);
     const int32_t count = static_cast<int32_t>(poly.xy.size() / 2);
+    // A polygon's rings are one feature, written together again.
+    const int feature = m_shapeType % 10 == kShapePolygon ? m_nextFeature++ : 0;
     long made = 0;
     for (size_t part = 0; part < poly.starts.size(); part++) {
         const int32_t start = poly.starts[part];
@@ -504,9 +506,7 @@ long CAVFile::AddRecordLines(const uint8_t *content, int64_t length, const Recor
             for (size_t i = 0; i < to.values.size() && i < to.columns.size(); i++)
                 if (to.columns[i] >= 0)
                     line->SetAttribute(to.columns[i], to.values[i]);
-        // The rings are polygons: an export writes them as polygons again.
-        if (m_shapeType % 10 == kShapePolygon)
-            m_target->lines->SetPolygonsBuilt(1);
+        line->m_feature = feature;
     }
     return made;
 }
@@ -528,6 +528,8 @@ long CAVFile::ReadRecords(const std::vector<uint8_t> &file, std::map<std::string
         columns = ColumnsFor(*m_target->points, table);
     else if (lines)
         columns = ColumnsFor(*m_target->lines, table);
+    if (lines)
+        m_nextFeature = m_target->lines->NextFeature();
 
     // The current layer, taken once.
     int layer = 0;

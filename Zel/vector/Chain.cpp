@@ -22,6 +22,8 @@ std::unique_ptr<CChain> CChain::NewWithPropertiesOf(const CChain &other)
     c->m_layer = other.m_layer;
     c->m_measuredWidth = other.m_measuredWidth;
     c->m_attributes = other.m_attributes;
+    c->m_polygonEdge = other.m_polygonEdge;
+    c->m_feature = other.m_feature;
     return c;
 }
 
@@ -46,6 +48,8 @@ BOOL CChain::CopyFrom(const CChain &other)
     m_width = other.m_width;
     m_layer = other.m_layer;
     m_measuredWidth = other.m_measuredWidth;
+    m_polygonEdge = other.m_polygonEdge;
+    m_feature = other.m_feature;
     return TRUE;
 }
 
@@ -64,6 +68,8 @@ void CChain::CopyPropertiesFrom(const CChain &other)
     m_width = other.m_width;
     m_layer = other.m_layer;
     m_measuredWidth = other.m_measuredWidth;
+    m_polygonEdge = other.m_polygonEdge;
+    m_feature = other.m_feature;
     m_attributes.swap(attributes);
 }
 
@@ -158,7 +164,9 @@ void CChain::RemoveAttribute(int column)
 void CChain::Serialize(CArchive &ar)
 {
     if (ar.IsStoring()) {
-        ar << kChainMarker;
+        // A line that is no polygon's keeps the layout it always had.
+        const bool region = m_polygonEdge || m_feature != 0;
+        ar << (region ? kChainMarkerRegion : kChainMarker);
         ar << static_cast<int32_t>(m_bounds.left) << static_cast<int32_t>(m_bounds.top)
            << static_cast<int32_t>(m_bounds.right) << static_cast<int32_t>(m_bounds.bottom);
         ar << static_cast<uint16_t>(m_width) << static_cast<uint16_t>(m_penStyle);
@@ -171,6 +179,8 @@ void CChain::Serialize(CArchive &ar)
         ar.WriteCount(static_cast<uint32_t>(m_attributes.size()));
         for (const std::string &s : m_attributes)
             ar.WriteString(s);
+        if (region)
+            ar << static_cast<int32_t>(m_feature) << static_cast<uint16_t>(m_polygonEdge ? 1 : 0);
         return;
     }
 
@@ -211,6 +221,10 @@ void CChain::Serialize(CArchive &ar)
         for (uint32_t i = 0; i < n; i++)
             attributes.push_back(ar.ReadString());
     }
+    int32_t feature = 0;
+    uint16_t polygonEdge = 0;
+    if (marker >= kChainMarkerRegion)
+        ar >> feature >> polygonEdge;
 
     m_bounds = bounds;
     m_width = width;
@@ -221,6 +235,8 @@ void CChain::Serialize(CArchive &ar)
     m_points.swap(points);
     m_measuredWidth = measuredWidth;
     m_attributes.swap(attributes);
+    m_feature = std::max<int32_t>(feature, 0);
+    m_polygonEdge = polygonEdge != 0;
 }
 
 // --- Vertex editing ----------------------------------------------------------

@@ -29,7 +29,8 @@ class DrawingView;
 
 // Archive layout markers of the line record.
 constexpr int32_t kChainMarkerOld = 98765432; // float ID, no measured width or attributes
-constexpr int32_t kChainMarker = 98765433;    // current layout
+constexpr int32_t kChainMarker = 98765433;    // measured width and attributes
+constexpr int32_t kChainMarkerRegion = 98765434; // and what the line is in a region export
 
 class PointChain;
 class CTriangleList;
@@ -48,7 +49,7 @@ public:
     CChain &operator=(CChain &&) = delete;
 
     // A new line with other's bounds, colour, ID, width, pen style, layer,
-    // measured width and attribute values, and no vertices.
+    // measured width, attribute values and region roles, and no vertices.
     static std::unique_ptr<CChain> NewWithPropertiesOf(const CChain &other);
 
     // --- Properties (read and written directly by the rest of the program) ---
@@ -60,15 +61,24 @@ public:
     int m_layer = 0;
     int m_measuredWidth = 1; // width measured by the vectorizer
     std::vector<std::string> m_attributes; // one value per attribute column of the list
+    // What a closed line is when regions are written. An edge of a polygon
+    // layer (made by Create Polygon Layer or CreatePolygons): the layer's
+    // faces are found from all such lines of the list together. A ring of
+    // a polygon read from a file (feature > 0): the rings with one feature
+    // number are that polygon's outer rings and holes, written together and
+    // with no other ring. Neither: a region by itself, nested with the other
+    // plain rings as outer rings and holes.
+    bool m_polygonEdge = false;
+    int m_feature = 0;
 
     // --- Copies ---
-    // Vertices, bounds, colour, ID, width, layer, measured width and
-    // attributes; the pen style stays (joining relies on it). On allocation
+    // Vertices, bounds, colour, ID, width, layer, measured width,
+    // attributes and region roles; the pen style stays (joining relies on it). On allocation
     // failure shows "CopyFrom, out of memory" and changes nothing; returns
     // FALSE then.
     BOOL CopyFrom(const CChain &other);
     // Empties the vertices and the bounds, then copies colour, ID, width,
-    // layer, measured width and attributes (not the pen style).
+    // layer, measured width, attributes and region roles (not the pen style).
     void CopyPropertiesFrom(const CChain &other);
 
     // --- Vertex access (indexes are checked: std::out_of_range) ---

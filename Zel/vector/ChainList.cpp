@@ -52,29 +52,25 @@ void CChainList::DeleteAll()
 {
     Clear();
     m_polygonsBuilt = 0;
-    m_polygonLayers.clear();
     SetModified(FALSE);
 }
 
-void CChainList::MarkPolygonLayer(int layer)
+bool CChainList::HoldsPolygonLayer() const
 {
-    if (m_polygonsBuilt && m_polygonLayers.empty())
-        return; // every line counts already
-    m_polygonsBuilt = 1;
-    if (std::find(m_polygonLayers.begin(), m_polygonLayers.end(), layer) == m_polygonLayers.end())
-        m_polygonLayers.push_back(layer);
+    return std::any_of(begin(), end(), [](const CChain *c) { return c->m_polygonEdge; });
 }
 
-bool CChainList::IsPolygonLayerLine(const CChain &line) const
+bool CChainList::HoldsPolygons() const
 {
-    // A line with values of its own is a feature read from a file, whose
-    // holes are its own and no faces.
-    for (const std::string &v : line.m_attributes)
-        if (!v.empty())
-            return false;
-    return m_polygonsBuilt &&
-           (m_polygonLayers.empty() ||
-            std::find(m_polygonLayers.begin(), m_polygonLayers.end(), line.m_layer) != m_polygonLayers.end());
+    return std::any_of(begin(), end(), [](const CChain *c) { return c->m_polygonEdge || c->m_feature > 0; });
+}
+
+int CChainList::NextFeature() const
+{
+    int last = 0;
+    for (const CChain *c : *this)
+        last = std::max(last, c->m_feature);
+    return last + 1;
 }
 
 void CChainList::DeleteChain(CChain *chain)
@@ -221,7 +217,7 @@ void CChainList::Serialize(CArchive &ar)
         ar.WriteCount(static_cast<uint32_t>(GetCount()));
         for (const CChain *c : *this)
             ar.WriteObject(c);
-        ar << kChainListMarker;
+        ar << (m_polygonsBuilt ? kChainListMarkerEdges : kChainListMarker);
         ar << m_legacyValue << static_cast<uint16_t>(m_legacyFlag) << m_currentId;
         ar << static_cast<uint16_t>(m_polygonsBuilt) << static_cast<uint16_t>(m_pickRadius)
            << static_cast<uint16_t>(m_currentWidth);
@@ -259,12 +255,18 @@ void CChainList::Serialize(CArchive &ar)
             columns.push_back(ar.ReadString());
     }
 
+    // Before the lines knew whether they are a polygon layer's edges, the
+    // flag made every line without values of its own one.
+    if (polygonsBuilt && marker < kChainListMarkerEdges)
+        for (auto &c : loaded)
+            c->m_polygonEdge = std::all_of(c->m_attributes.begin(), c->m_attributes.end(),
+                                           [](const std::string &v) { return v.empty(); });
     for (auto &c : loaded)
         AddTail(std::move(c));
     m_legacyValue = legacyValue;
     m_legacyFlag = legacyFlag;
     m_currentId = currentId;
-    SetPolygonsBuilt(polygonsBuilt);
+    m_polygonsBuilt = polygonsBuilt;
     m_pickRadius = pickRadius;
     m_currentWidth = currentWidth;
     m_columnNames.swap(columns);

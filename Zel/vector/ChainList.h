@@ -30,7 +30,9 @@
 // Lines that a CChainList owns, picked or selected; it deletes none.
 using ChainView = ListView<CChain>;
 
-// Layout marker written after the lines.
+// Layout marker written after the lines: the newest where polygons were
+// built (the lines say which are the layer's edges), else the one before.
+constexpr uint16_t kChainListMarkerEdges = 55557;
 constexpr uint16_t kChainListMarker = 55556;
 constexpr uint16_t kChainListMarkerOld = 55555; // float current ID, no column names
 
@@ -73,31 +75,21 @@ public:
     float LegacyValue() const { return m_legacyValue; }
     int LegacyFlag() const { return m_legacyFlag; }
     // Set (1) when polygons were built into the list; a dialog's Cancel
-    // puts the recorded value back. Setting it makes every line a polygon
-    // layer's, as a list read from a project or a file of regions says no
-    // more (the archive keeps the flag only).
+    // puts the recorded value back. Which lines are a polygon layer's is
+    // data of the lines (CChain::m_polygonEdge); the flag only records that
+    // a layer was built. A list read from an archive of the layout before
+    // the lines knew it, with the flag set, marks each line without values
+    // an edge, as such a list was exported then.
     int PolygonsBuilt() const { return m_polygonsBuilt; }
-    void SetPolygonsBuilt(int built)
-    {
-        m_polygonsBuilt = built;
-        m_polygonLayers.clear();
-    }
-    // The layers polygons were built on, when the list knows them: empty
-    // while the flag is clear or every line counts.
-    const std::vector<int> &PolygonLayers() const { return m_polygonLayers; }
-    // Sets the flag for the lines of one more layer: only they are a
-    // polygon layer's edges, unless every line counts already.
-    void MarkPolygonLayer(int layer);
-    // The flag and its layers as they stand, and put back.
-    std::pair<int, std::vector<int>> PolygonMarks() const { return {m_polygonsBuilt, m_polygonLayers}; }
-    void SetPolygonMarks(const std::pair<int, std::vector<int>> &marks)
-    {
-        m_polygonsBuilt = marks.first;
-        m_polygonLayers = marks.second;
-    }
-    // Whether the line is an edge of a polygon layer built into the list:
-    // on a layer polygons were built on, and without values of its own.
-    bool IsPolygonLayerLine(const CChain &line) const;
+    void SetPolygonsBuilt(int built) { m_polygonsBuilt = built; }
+    // Whether a line of the list is a polygon layer's edge.
+    bool HoldsPolygonLayer() const;
+    // Whether a region export of the list writes regions it was given as
+    // such: a polygon layer's edges or the rings of polygons read from files.
+    bool HoldsPolygons() const;
+    // The feature number after every one of the list's lines (1 for none):
+    // the first for the rings of a polygon joining the list.
+    int NextFeature() const;
     // Half side of the picking square, image pixels.
     int PickRadius() const { return m_pickRadius; }
     void SetPickRadius(int radius) { m_pickRadius = radius; }
@@ -152,7 +144,7 @@ public:
     void SetLineId(CChain &line, float id);
     void SetLineAttribute(CChain &line, int column, const std::string &value);
 
-    // The lines (class-tagged objects), WORD 55556, the legacy value and
+    // The lines (class-tagged objects), WORD 55557 (polygons built) or 55556, the legacy value and
     // flag, the current ID, polygons-built flag, pick radius, current width
     // and the column names. Loading appends the lines; a damaged archive
     // throws CArchiveException and leaves the list as it was.
@@ -349,7 +341,6 @@ private:
     float m_legacyValue = 0.0f; // kept only for the archive
     int m_legacyFlag = 0;       // kept only for the archive
     int m_polygonsBuilt = 0;
-    std::vector<int> m_polygonLayers; // empty: every layer, when the flag is set
     int m_pickRadius = 50;
     int m_currentWidth = 1;
     std::unique_ptr<FontSpec> m_idLabelFont;

@@ -254,7 +254,7 @@ bool CLinesBackup::Take()
 {
     m_copy->DeleteAll();
     m_taken = false;
-    m_polygonMarks = m_lines.PolygonMarks();
+    m_polygonsBuilt = m_lines.PolygonsBuilt();
     bool ok;
     try {
         ok = m_copy->CopyFrom(m_lines) != FALSE;
@@ -272,7 +272,7 @@ bool CLinesBackup::Take()
 
 void CLinesBackup::RestoreFlags()
 {
-    m_lines.SetPolygonMarks(m_polygonMarks);
+    m_lines.SetPolygonsBuilt(m_polygonsBuilt);
 }
 
 void CLinesBackup::RestoreByMoving()

@@ -133,7 +133,7 @@ private:
     CChainList &m_lines;
     CChainList *m_copy;
     bool m_taken = false;
-    std::pair<int, std::vector<int>> m_polygonMarks;
+    int m_polygonsBuilt = 0;
 };
 
 // --- Dialogs that only collect values; the command applies them after OK ---

@@ -160,6 +160,36 @@ int MergeDuplicateRings(CChainList &lines)
     return static_cast<int>(merged.size());
 }
 
+int TakeRingsBuiltOver(const CChainList &polygons, CChainList &lines, int layer, CChainList &taken,
+                       std::vector<size_t> &takenFrom)
+{
+    std::set<std::vector<std::pair<float, float>>> built;
+    for (const CChain *c : polygons)
+        if (c->GetCount() >= 4 && c->IsClosed(0))
+            built.insert(RingForm(c->Points()));
+    size_t index = 0;
+    int count = 0;
+    for (auto at = lines.begin(); at != lines.end(); index++) {
+        const CChain *c = *at;
+        if (c->m_layer == layer && c->GetCount() >= 4 && c->IsClosed(0) && built.count(RingForm(c->Points()))) {
+            takenFrom.push_back(index);
+            taken.AddTail(lines.Detach(at++));
+            count++;
+        } else {
+            ++at;
+        }
+    }
+    return count;
+}
+
+void TellMergedRings(int merged)
+{
+    if (merged > 0)
+        Ui().Message(FormatC("%d duplicate closed line%s merged: each polygon is kept once.", merged,
+                             merged == 1 ? " was" : "s were"),
+                     MsgIcon::Information);
+}
+
 CPolyganList::CPolyganList(CChainList *input, CChainList *output, int gapTolerance, BOOL keep, int)
     : m_keep(keep), m_gapTolerance(gapTolerance), m_output(output), m_input(input)
 {
@@ -486,10 +516,16 @@ int BuildPolygonLayer(const CChainList &lines, const CPolygonLayerBuild &how, CC
         return 0;
     if (how.noOverlap)
         polygons.DeleteNegativeAreaChains();
-    if (const int merged = MergeDuplicateRings(polygons))
-        Ui().Message(FormatC("%d duplicate closed line%s merged: each polygon is kept once.", merged,
-                             merged == 1 ? " was" : "s were"),
-                     MsgIcon::Information);
+    // Edges of the layer's graph, no longer rings of a polygon read.
+    for (CChain *c : polygons) {
+        c->m_polygonEdge = true;
+        c->m_feature = 0;
+    }
+    const int merged = MergeDuplicateRings(polygons);
+    if (how.merged)
+        *how.merged += merged;
+    else
+        TellMergedRings(merged);
     return result;
 }
 
@@ -515,9 +551,7 @@ int CChainList::BuildPolygons(CChainList &source, int gapTolerance, BOOL keepSho
     source.EraseIf([layer](const CChain *c) { return c->m_layer == layer; });
     TakeAll(source);
     source.SetModified(TRUE);
-    // The other layers' lines came along and are no edges of this one.
-    SetPolygonMarks(source.PolygonMarks());
-    MarkPolygonLayer(layer);
+    SetPolygonsBuilt(1);
     MarkModified();
     return result;
 }

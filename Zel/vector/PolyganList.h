@@ -111,16 +111,30 @@ struct CPolygonLayerBuild {
     BOOL keepShort = FALSE; // lines that close no polygon kept beside them
     BOOL split = FALSE;     // split the lines at their crossings first
     BOOL noOverlap = FALSE; // results of negative area dropped
+    // Where the rings merged are counted instead of being told (the
+    // caller tells them with others); null: BuildPolygonLayer tells.
+    int *merged = nullptr;
 };
 
 // The polygons of a layer's lines, as Create Closed Polygons and the
-// script's CreatePolygons both build them (lines itself stays as it is):
-// the builder's walk, with noOverlap the results of negative area dropped,
+// script's CreatePolygons both build them (lines itself stays as it is),
+// each a polygon layer's edge (CChain::m_polygonEdge): the builder's walk, with noOverlap the results of negative area dropped,
 // and each ring that comes out more than once kept once (a part of one
 // face comes out as its face and its outer boundary, the same ring both
 // ways; closed lines built before come out again), which the person is
 // told. The builder's result; throws std::bad_alloc when memory runs out.
 int BuildPolygonLayer(const CChainList &lines, const CPolygonLayerBuild &how, CChainList &polygons);
+
+// The closed lines of layer in lines that run along the same vertices as
+// a ring of polygons (whatever vertex they start at and whichever way they
+// run) are unlinked into taken, in order, the index each had in lines
+// appended to takenFrom (for CChainList::PutBackAt): the polygon layer
+// holds them. Their number.
+int TakeRingsBuiltOver(const CChainList &polygons, CChainList &lines, int layer, CChainList &taken,
+                       std::vector<size_t> &takenFrom);
+
+// What the person is told of the closed lines merged into a polygon layer.
+void TellMergedRings(int merged);
 
 // Deletes each closed line that runs along the same vertices as one before
 // it, whatever vertex it starts at and whichever way it runs; the one kept

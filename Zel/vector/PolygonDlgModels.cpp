@@ -54,27 +54,34 @@ void CPolygonDlg::Build()
     const CLayer *current = m_layers.GetCurrentLayer();
     const int penStyle = current ? current->m_style : 0;
 
-    m_linesBefore = m_lines.GetCount();
-    m_savedMarks = m_lines.PolygonMarks();
+    m_builtBefore = m_lines.PolygonsBuilt();
 
     // The builder works on copies of the layer's lines: the document's own
-    // lines stay where they are, and only the new layer's lines are a
-    // polygon layer's edges.
+    // lines stay where they are, but for the closed ones the polygon layer
+    // now holds, which are merged into it as the script merges them, and
+    // only the new layer's lines are a polygon layer's edges.
     CChainList output;
+    int merged = 0;
     try {
         CPolygonLayerBuild how;
         how.layer = source;
         how.tolerance = m_tolerance;
         how.split = m_split;
         how.noOverlap = m_noOverlap;
+        how.merged = &merged;
         BuildPolygonLayer(m_lines, how, output);
+        merged += TakeRingsBuiltOver(output, m_lines, source, m_merged, m_mergedFrom);
     } catch (const std::bad_alloc &) {
         output.DeleteAll();
+        GiveBackMerged();
+        merged = 0;
         Ui().Message("Out of memory.", MsgIcon::Error);
     }
+    TellMergedRings(merged);
+    m_linesBefore = m_lines.GetCount();
     output.SetLayerInRect(newLayer, newColor, penStyle, RECT{0, 0, 0, 0});
     m_lines.TakeAll(output);
-    m_lines.MarkPolygonLayer(newLayer);
+    m_lines.SetPolygonsBuilt(1);
     m_newLayer = newLayer;
     m_applied = true;
     LinesChanged();
@@ -101,12 +108,20 @@ void CPolygonDlg::Cancel()
     int index = 0;
     const int before = m_linesBefore;
     m_lines.EraseIf([&index, before](const CChain *) { return index++ >= before; });
-    m_lines.SetPolygonMarks(m_savedMarks);
+    GiveBackMerged();
+    m_lines.SetPolygonsBuilt(m_builtBefore);
     m_layers.DeleteLayerById(m_newLayer);
     m_newLayer = -1;
     m_applied = false;
     LayersChanged();
     LinesChanged();
+}
+
+void CPolygonDlg::GiveBackMerged()
+{
+    if (!m_mergedFrom.empty())
+        m_lines.PutBackAt(m_merged, m_mergedFrom);
+    m_mergedFrom.clear();
 }
 
 void CPolygonDlg::Help()

@@ -3,7 +3,9 @@
 //
 // "Create Closed Polygons" closes the current layer's lines into polygons
 // as the script's CreatePolygons does (BuildPolygonLayer) and puts them on a
-// layer of their own, "Polygon<id>", the list's polygon layer.
+// layer of their own, "Polygon<id>", the list's polygon layer; the layer's
+// closed lines that are polygons of it are merged into it, and the person
+// is told how many rings were merged.
 // Apply builds them at once to preview the result and can be pressed only
 // once; OK builds them unless Apply did; Cancel after an Apply takes the
 // polygons and their layer away again, so the lines are as they were.
@@ -17,9 +19,9 @@
 #include <utility>
 #include <vector>
 
+#include "vector/ChainList.h"
 #include "vector/LineParamDlgModels.h"
 
-class CChainList;
 class CLayerList;
 
 class CPolygonDlg : public CLineDlgModel {
@@ -52,6 +54,8 @@ protected:
 
 private:
     void Build();
+    // The closed lines merged into the polygons back where they were.
+    void GiveBackMerged();
     void LayersChanged() const;
 
     CChainList &m_lines;
@@ -59,9 +63,12 @@ private:
     bool m_applied = false;
     int m_newLayer = -1;
     // What Cancel gives back: the number of lines before the polygons were
-    // appended, and the layers polygons were built on.
+    // appended, the closed lines merged into them with the places they had,
+    // and whether polygons were built before.
     int m_linesBefore = 0;
-    std::pair<int, std::vector<int>> m_savedMarks;
+    CChainList m_merged;
+    std::vector<size_t> m_mergedFrom;
+    int m_builtBefore = 0;
 };
 
 class CPolyLabelDlg : public CLineDlgModel {

@@ -141,11 +141,13 @@ void CPolyChainList::RemoveAll()
 
 namespace {
 
-// Whether ring b may be a hole of ring a: one feature's rings carry its
-// attribute values (a value not set reads as empty); a ring without values
-// (a traced outline) nests by containment alone.
+// Whether ring b may be a hole of ring a: a polygon read holds its own rings
+// only; else one feature's rings carry its values (one not set reads empty);
+// a ring without values (a traced outline) nests by containment alone.
 bool SameFeature(const CChain &a, const CChain &b)
 {
+    if (a.m_feature > 0 || b.m_feature > 0)
+        return a.m_feature == b.m_feature;
     if (std::all_of(b.m_attributes.begin(), b.m_attributes.end(), [](const std::string &v) { return v.empty(); }))
         return true;
     const size_t n = std::max(a.m_attributes.size(), b.m_attributes.size());

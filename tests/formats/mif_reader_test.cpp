@@ -522,7 +522,11 @@ TEST(MifReader, MultipointsCollectionsAndUnknownObjects)
     EXPECT_EQ(r.Line(2).GetAttribute(0), "c");
     EXPECT_EQ(r.Points(3), (MifPoints{{7, 7}, {8, 8}}));
     EXPECT_EQ(r.Line(3).m_id, 7.0f);
-    EXPECT_EQ(r.lines.PolygonsBuilt(), 1);
+    EXPECT_EQ(r.lines.PolygonsBuilt(), 0) << "a file makes no polygon layer";
+    EXPECT_FALSE(r.lines.HoldsPolygonLayer());
+    EXPECT_GT(r.Line(0).m_feature, 0) << "a region's rings are one feature";
+    EXPECT_EQ(r.Line(1).m_feature, r.Line(0).m_feature);
+    EXPECT_NE(r.Line(2).m_feature, r.Line(0).m_feature);
 
     Lists unknown;
     ReadFixture(unknown, std::string(kMifHeader) + "Spline 2\n 0 0\n 1 1\nSpline 2\n 0 0\n 1 1\n", nullptr, false);

@@ -42,7 +42,8 @@ TEST(RegionExport, WithoutGeosAPolygonLayerIsNotWrittenAndTheReasonGiven)
     CZelDoc doc;
     doc.SetQuiet(TRUE);
     MakeLayerDocument(doc);
-    doc.Vectors().EditLines()->SetPolygonsBuilt(1);
+    for (CChain *c : *doc.Vectors().EditLines())
+        c->m_polygonEdge = true;
     RecordingUiServices rec;
     ScopedUi ui(rec);
     GeosMissing missing;

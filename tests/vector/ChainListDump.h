@@ -29,6 +29,8 @@ inline std::string Dump(const CChainList &lines)
         Put(out, c->m_color);
         Put(out, c->m_layer);
         Put(out, c->m_measuredWidth);
+        Put(out, c->m_polygonEdge);
+        Put(out, c->m_feature);
         Put(out, c->GetCount());
         for (const CPointf &p : c->Points()) {
             Put(out, p.x);

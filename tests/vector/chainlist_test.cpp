@@ -1,4 +1,6 @@
 // The line list: ownership, line management, whole-list queries and the archive.
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "ListTestSupport.h"
@@ -131,6 +133,60 @@ TEST(ChainList, LegacyLayouts)
     EXPECT_EQ(b.CurrentId(), 8.25f);
     EXPECT_EQ(b.PickRadius(), 60);
     EXPECT_EQ(b.CurrentWidth(), 3);
+}
+
+// Which lines are a polygon layer's edges, and which rings one polygon's,
+// travels with each line; a line that is neither keeps the record it always
+// had. A list stored before the lines knew it reads as it did then: its flag
+// makes every line without values an edge.
+TEST(ChainList, PolygonRolesTravelWithTheLines)
+{
+    CChainList l;
+    l.AddAttributeColumn("name");
+    AddLine(l, {{0, 0}, {4, 0}, {4, 4}, {0, 0}})->m_polygonEdge = true;
+    AddLine(l, {{5, 5}, {9, 5}, {9, 9}, {5, 5}})->m_feature = 7;
+    CChain *plain = AddLine(l, {{1, 1}, {2, 2}});
+    l.SetPolygonsBuilt(1);
+    CArchive plainRecord;
+    plain->Serialize(plainRecord);
+    int32_t plainMarker = 0;
+    std::memcpy(&plainMarker, plainRecord.GetBuffer().data(), sizeof plainMarker);
+    EXPECT_EQ(plainMarker, kChainMarker);
+
+    const std::vector<uint8_t> bytes = StoreToBytes(l);
+    CChainList back;
+    CArchive in(bytes);
+    back.Serialize(in);
+    EXPECT_EQ(in.BytesLeft(), 0u);
+    ASSERT_EQ(back.GetCount(), 3);
+    std::vector<std::pair<bool, int>> roles;
+    for (const CChain *c : back)
+        roles.emplace_back(c->m_polygonEdge, c->m_feature);
+    EXPECT_EQ(roles, (std::vector<std::pair<bool, int>>{{true, 0}, {false, 7}, {false, 0}}));
+    EXPECT_EQ(back.PolygonsBuilt(), 1);
+
+    // The same list as the layout before: the marker after the lines 55556.
+    CChainList before;
+    before.AddAttributeColumn("name");
+    AddLine(before, {{0, 0}, {4, 0}, {4, 4}, {0, 0}});
+    AddLine(before, {{5, 5}, {9, 5}, {9, 9}, {5, 5}})->SetAttribute(0, "named");
+    before.SetPolygonsBuilt(1);
+    std::vector<uint8_t> old = StoreToBytes(before);
+    const size_t marker = old.size() - 25; // the marker, 5 fields, "name" with its count
+    ASSERT_EQ(old[marker] | old[marker + 1] << 8, kChainListMarkerEdges);
+    old[marker] = kChainListMarker & 0xFF;
+    old[marker + 1] = kChainListMarker >> 8;
+    CChainList read;
+    CArchive inOld(old);
+    read.Serialize(inOld);
+    ASSERT_EQ(read.GetCount(), 2);
+    EXPECT_TRUE(read.GetHead()->m_polygonEdge);
+    EXPECT_FALSE(read.GetTail()->m_polygonEdge) << "a line with values is a feature";
+    // Stored now, the flag alone makes no edge.
+    CChainList now;
+    CArchive inNow(StoreToBytes(before));
+    now.Serialize(inNow);
+    EXPECT_FALSE(now.HoldsPolygonLayer());
 }
 
 TEST(ChainList, MalformedArchivesThrowWithoutLeaks)

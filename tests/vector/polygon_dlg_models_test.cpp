@@ -238,8 +238,13 @@ TEST_F(PolygonDlgTest, BuildsTheScriptsRingsAndMarksOnlyTheNewLayer)
     };
     CChainList source, scripted;
     draw(source);
+    for (CChain *c : source)
+        c->m_feature = 5; // rings of one polygon read from a file
     ASSERT_GT(scripted.BuildPolygons(source, 1, FALSE, 0), 0);
-    EXPECT_TRUE(scripted.IsPolygonLayerLine(*scripted.GetHead()));
+    for (const CChain *c : scripted) {
+        EXPECT_TRUE(c->m_polygonEdge);
+        EXPECT_EQ(c->m_feature, 0) << "an edge of the layer's graph, no part of that polygon";
+    }
 
     draw(lines);
     const CChain *square = lines.GetTail();
@@ -248,21 +253,47 @@ TEST_F(PolygonDlgTest, BuildsTheScriptsRingsAndMarksOnlyTheNewLayer)
     const int made = dlg.NewLayerId();
     EXPECT_EQ(rings(lines, made), rings(scripted, 0));
     EXPECT_EQ(rings(scripted, 0).size(), 4u) << "two cells, their outer boundary, the square";
-    EXPECT_FALSE(lines.IsPolygonLayerLine(*square));
+    EXPECT_FALSE(square->m_polygonEdge);
     for (const CChain *c : lines)
-        EXPECT_EQ(lines.IsPolygonLayerLine(*c), c->m_layer == made);
+        EXPECT_EQ(c->m_polygonEdge, c->m_layer == made);
 
-    // Cancel puts the marks back as they were.
+    // Cancel takes the edges away with their polygons.
     CChainList other;
     CLayerList table;
     draw(other);
-    other.SetPolygonsBuilt(1);
     CPolygonDlg cancelled(other, table);
     cancelled.PressApply(cancelled.Texts());
-    EXPECT_EQ(other.PolygonLayers(), std::vector<int>{}) << "every line counted already";
+    EXPECT_TRUE(other.HoldsPolygonLayer());
     cancelled.PressCancel();
-    EXPECT_EQ(other.PolygonsBuilt(), 1);
-    EXPECT_TRUE(other.PolygonLayers().empty());
+    EXPECT_EQ(other.PolygonsBuilt(), 0);
+    EXPECT_FALSE(other.HoldsPolygonLayer());
+}
+
+// A closed line of the layer is a polygon of the new layer as it stands:
+// it is merged into it, as the script merges it, and the person is told
+// how many were; Cancel puts it back where it was.
+TEST_F(PolygonDlgTest, ClosedLinesThePolygonLayerHoldsAreMergedAndTold)
+{
+    AddRectangle(lines, 10, 10);
+    AddLineOfPoints(lines, {{200, 10}, {300, 10}, {300, 70}, {200, 70}, {200, 10}});
+    AddLineOfPoints(lines, {{400, 10}, {420, 10}});
+    lines.SetModified(FALSE);
+    const std::string before = Dump(lines);
+
+    CPolygonDlg dlg(lines, layers);
+    dlg.PressApply(dlg.Texts());
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"1 duplicate closed line was merged: each polygon is kept once."});
+    int closedOnLayer0 = 0, polygons = 0;
+    for (const CChain *c : lines) {
+        closedOnLayer0 += c->m_layer == 0 && c->IsClosed(0);
+        polygons += c->m_layer == dlg.NewLayerId();
+    }
+    EXPECT_EQ(closedOnLayer0, 0);
+    EXPECT_EQ(polygons, 2);
+    EXPECT_EQ(lines.GetCount(), 4 + 1 + 2) << "the sides and the open line stay";
+    dlg.PressCancel();
+    lines.SetModified(FALSE);
+    EXPECT_EQ(Dump(lines), before);
 }
 
 TEST_F(PolygonDlgTest, RefusesToleranceOutsideItsRange)

@@ -1,0 +1,332 @@
+// Regions through an export, an import and an export again, checked by
+// GDAL's reader and shapely: polygons written by ogr2ogr come back as the
+// features they were (overlapping ones two, holes holes, a multipolygon one
+// feature, with their IDs and values), our own outline regions come back as
+// they went, and neither an import nor a saved project turns outline
+// regions into a polygon layer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/ZelDoc.h"
+#include "formats/FormatRegistry.h"
+#include "platform/UiServices.h"
+#include "support/Commands.h"
+#include "support/TestImages.h"
+#include "support/TestSupport.h"
+#include "vector/Layer.h"
+#include "vector/PolygonDlgModels.h"
+
+namespace {
+
+// Compares the polygons of two files: "id" pairs them by their ID field and
+// also compares the other fields; "shape" pairs each with one of the same
+// area and place. Either way the counts, each pair's parts and holes and
+// validity, and each pair's symmetric difference (at most 1e-6 of its area)
+// are checked. Prints "ok" or the faults.
+const char *const kCompare = R"(
+import sys
+from osgeo import ogr
+from shapely import wkb
+def read(path):
+    ds = ogr.Open(path)
+    layer = ds.GetLayer(0)
+    out = []
+    for f in layer:
+        values = {layer.GetLayerDefn().GetFieldDefn(i).GetName().lower(): f.GetField(i) for i in range(f.GetFieldCount())}
+        out.append((values, wkb.loads(bytes(f.GetGeometryRef().ExportToWkb()))))
+    return out
+def shape(g):
+    parts = list(getattr(g, 'geoms', [g]))
+    return len(parts), sum(len(p.interiors) for p in parts)
+mode, want, got = sys.argv[1], read(sys.argv[2]), read(sys.argv[3])
+faults = []
+if len(want) != len(got):
+    faults.append('%d features in, %d out' % (len(want), len(got)))
+left = {}
+for x in got:
+    left.setdefault(tuple(round(b) for b in x[1].bounds), []).append(x)
+for values, g in want:
+    near = left.get(tuple(round(b) for b in g.bounds), [])
+    if mode == 'id':
+        match = [x for xs in left.values() for x in xs if int(x[0]['id']) == int(values['id'])]
+    else:
+        match = [x for x in near if x[1].symmetric_difference(g).area <= 1e-6 * g.area]
+    if not match:
+        faults.append('lost: %s %s' % (values, g.wkt))
+        continue
+    other, h = match[0]
+    for xs in left.values():
+        if match[0] in xs:
+            xs.remove(match[0])
+    if not h.is_valid:
+        faults.append('invalid: %s' % h.wkt)
+    if shape(g) != shape(h):
+        faults.append('parts and holes %s became %s: %s' % (shape(g), shape(h), h.wkt))
+    if g.symmetric_difference(h).area > 1e-6 * g.area:
+        faults.append('moved: %s became %s' % (g.wkt, h.wkt))
+    for k, v in values.items():
+        if mode == 'id' and k != 'id' and str(v).strip() != str(other.get(k, other.get(k[:10]))).strip():
+            faults.append('%s %s became %s' % (k, v, other.get(k)))
+for values, h in [x for xs in left.values() for x in xs]:
+    faults.append('more: %s %s' % (values, h.wkt))
+print('\n'.join(faults) or 'ok')
+)";
+
+// Two overlapping squares, a square with a hole and a multipolygon of two
+// squares, in the pixels of a 64 x 48 sheet.
+const char *const kPolygons[] = {
+    "POLYGON((2 2,22 2,22 22,2 22,2 2))",
+    "POLYGON((12 12,32 12,32 32,12 32,12 12))",
+    "POLYGON((36 2,60 2,60 26,36 26,36 2),(42 8,42 20,54 20,54 8,42 8))",
+    "MULTIPOLYGON(((2 36,12 36,12 46,2 46,2 36)),((20 36,30 36,30 46,20 46,20 36)))",
+};
+
+// The polygons written by ogr2ogr as stem.shp and stem.mif, with an integer
+// id and, with names, a text column.
+bool WriteSources(const std::string &stem, bool names)
+{
+    {
+        std::ofstream csv(stem + ".csv"), types(stem + ".csvt");
+        csv << "WKT,id" << (names ? ",name" : "") << "\n";
+        types << "WKT,Integer" << (names ? ",String" : "") << "\n";
+        int id = 0;
+        for (const char *wkt : kPolygons) {
+            ++id;
+            csv << '"' << wkt << "\"," << id << (names ? ",n" + std::to_string(id) : "") << "\n";
+        }
+    }
+    const std::string from = " '" + stem + ".csv' -oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO 2>&1";
+    int a = -1, b = -1;
+    testcmd::RunCapture("ogr2ogr -f 'ESRI Shapefile' '" + stem + ".shp'" + from, &a);
+    testcmd::RunCapture("ogr2ogr -f 'MapInfo File' -dsco FORMAT=MIF '" + stem + ".mif'" + from, &b);
+    return a == 0 && b == 0;
+}
+
+// A document with a 64 x 48 sheet, whose exports write the lines' own
+// coordinates.
+void MakeSheet(CZelDoc &doc, const TempDir &dir)
+{
+    doc.SetQuiet(TRUE);
+    auto img = MakeImage(64, 48, 8, 1, RI_KIND_BLACK_IS_ZERO, 255);
+    MoveImageRecord(img.get(), &*doc.Raster().EditImage());
+    doc.Settings().imagePath = dir.File("sheet.tif");
+    doc.UpdateWorkspaceRect();
+}
+
+void AddRing(CChainList &lines, std::vector<CPointf> points)
+{
+    CChain *c = lines.NewChain();
+    points.push_back(points.front());
+    c->SetPoints(std::move(points));
+    c->RecalcRect();
+}
+
+// Outline regions: a ring with a hole and an island in it, and two rings
+// sharing an edge.
+void AddOutlines(CChainList &lines)
+{
+    AddRing(lines, {{2, 2}, {30, 2}, {30, 30}, {2, 30}});
+    AddRing(lines, {{8, 8}, {8, 24}, {24, 24}, {24, 8}});
+    AddRing(lines, {{12, 12}, {20, 12}, {20, 20}, {12, 20}});
+    AddRing(lines, {{34, 34}, {44, 34}, {44, 44}, {34, 44}});
+    AddRing(lines, {{44, 34}, {54, 34}, {54, 44}, {44, 44}});
+}
+
+class RegionRoundTrip : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_python = testcmd::FindPythonWith("shapely.wkb, osgeo.ogr");
+        if (m_python.empty() || !testcmd::HaveProgram("ogr2ogr"))
+            GTEST_SKIP() << "ogr2ogr, python3-shapely or python3-gdal is not installed";
+        std::ofstream(m_dir.File("compare.py")) << kCompare;
+    }
+
+    std::string Compare(const char *mode, const std::string &want, const std::string &got) const
+    {
+        return testcmd::RunCapture(m_python + " '" + m_dir.File("compare.py") + "' " + mode + " '" + want + "' '" +
+                                   got + "' 2>&1");
+    }
+
+    // The document's regions written as the script's ExportVector Region
+    // writes them, into dir; the file's path.
+    static std::string Export(CZelDoc &doc, const TempDir &dir, const char *format)
+    {
+        const bool shp = std::string(format) == "SHP";
+        const std::string path = dir.File(shp ? "regions.shp" : "regions.mif");
+        EXPECT_TRUE(doc.ExportVector(path.c_str(), shp ? kExportShape : kExportMif, CVectorExport::BatchLines(TRUE)));
+        return path;
+    }
+
+    QuietUiServices m_quiet;
+    ScopedUi m_scope{m_quiet};
+    TempDir m_dir;
+    std::string m_python;
+};
+
+} // namespace
+
+TEST_F(RegionRoundTrip, PolygonsOfOtherProgramsComeBackAsTheFeaturesTheyWere)
+{
+    for (const bool names : {false, true}) {
+        const std::string stem = m_dir.File(names ? "named" : "ids");
+        ASSERT_TRUE(WriteSources(stem, names));
+        for (const char *in : {"shp", "mif"})
+            for (const char *out : {"SHP", "MIF"}) {
+                SCOPED_TRACE(std::string(names ? "names, " : "ids, ") + in + " to " + out);
+                TempDir dir;
+                CZelDoc doc;
+                MakeSheet(doc, dir);
+                ASSERT_TRUE(doc.ExecuteScriptLine(("LoadVector " + stem + "." + in).c_str()));
+                EXPECT_FALSE(doc.Vectors().Lines().HoldsPolygonLayer()) << "an import makes no polygon layer";
+                EXPECT_EQ(Compare("id", stem + "." + in, Export(doc, dir, out)), "ok\n");
+            }
+    }
+}
+
+// Our own regions come back as they went; an import beside them and a
+// polygon layer beside them through a project change none of them.
+TEST_F(RegionRoundTrip, OutlineRegionsComeBackAsTheyWentBesideImportsAndPolygonLayers)
+{
+    TempDir first;
+    CZelDoc outlines;
+    MakeSheet(outlines, first);
+    AddOutlines(*outlines.Vectors().EditLines());
+    const std::string written = Export(outlines, first, "SHP");
+    ASSERT_EQ(testcmd::OgrFeatureCount(written), 4) << "the ring with its hole, the island, two neighbours";
+
+    for (const char *out : {"SHP", "MIF"}) {
+        SCOPED_TRACE(out);
+        TempDir dir;
+        CZelDoc again;
+        MakeSheet(again, dir);
+        ASSERT_TRUE(again.ExecuteScriptLine(("LoadVector " + written).c_str()));
+        EXPECT_EQ(Compare("shape", written, Export(again, dir, out)), "ok\n");
+    }
+
+    // Beside imported polygons: the outlines and the features both as they were.
+    ASSERT_TRUE(WriteSources(m_dir.File("src"), false));
+    TempDir beside;
+    CZelDoc both;
+    MakeSheet(both, beside);
+    AddOutlines(*both.Vectors().EditLines());
+    for (CChain *c : *both.Vectors().EditLines())
+        c->Offset(0.0f, 100.0f); // apart from the features
+    ASSERT_TRUE(both.ExecuteScriptLine(("LoadVector " + m_dir.File("src.shp")).c_str()));
+    const std::string mixed = Export(both, beside, "SHP");
+    EXPECT_EQ(testcmd::OgrFeatureCount(mixed), 4 + 4);
+
+    // Beside a polygon layer, saved and reopened: the same regions.
+    TempDir withLayer;
+    CZelDoc layer;
+    MakeSheet(layer, withLayer);
+    AddOutlines(*layer.Vectors().EditLines());
+    int grid = 0;
+    {
+        auto layers = layer.Vectors().EditLayers();
+        CLayer *added = layers->AddNewLayer();
+        ASSERT_NE(added, nullptr);
+        added->m_name = "grid";
+        grid = added->m_id;
+        layers->SetCurrentLayer("grid");
+    }
+    // Two cells of a grid, their lines meeting end to end.
+    const std::vector<std::vector<CPointf>> gridLines = {
+        {{60, 0}, {60, 10}}, {{70, 0}, {70, 10}}, {{80, 0}, {80, 10}},
+        {{60, 0}, {70, 0}},  {{70, 0}, {80, 0}},  {{60, 10}, {70, 10}}, {{70, 10}, {80, 10}}};
+    for (const std::vector<CPointf> &points : gridLines) {
+        CChain *c = layer.Vectors().EditLines()->NewChain();
+        c->SetPoints(points);
+        c->m_layer = grid;
+        c->RecalcRect();
+    }
+    ASSERT_TRUE(layer.ExecuteScriptLine("CreatePolygons 1"));
+    const std::string before = Export(layer, withLayer, "SHP");
+    EXPECT_EQ(testcmd::OgrFeatureCount(before), 4 + 2) << "the outlines and the layer's two cells";
+    ASSERT_TRUE(layer.Project().SaveProject(withLayer.File("p.prj").c_str()));
+    TempDir reopenedDir;
+    CZelDoc reopened;
+    MakeSheet(reopened, reopenedDir);
+    ASSERT_TRUE(reopened.Project().ProjectReadArchive(withLayer.File("p.prj").c_str()));
+    EXPECT_EQ(Compare("shape", before, Export(reopened, reopenedDir, "SHP")), "ok\n");
+
+    // A cell given a name is written once, with it.
+    {
+        auto lines = layer.Vectors().EditLines();
+        lines->AddAttributeColumn("name");
+        for (CChain *c : *lines)
+            if (c->m_polygonEdge && c->IsClosed(0) && std::fabs(c->GetArea()) < 150) {
+                lines->SetLineAttribute(*c, 0, "parcel");
+                break;
+            }
+    }
+    const std::string named = Export(layer, withLayer, "SHP");
+    EXPECT_EQ(testcmd::OgrFeatureCount(named), 4 + 2);
+    const std::string listed = testcmd::RunCapture("ogrinfo -ro -al -q '" + named + "'");
+    size_t times = 0;
+    for (size_t at = listed.find("= parcel"); at != std::string::npos; at = listed.find("= parcel", at + 1))
+        times++;
+    EXPECT_EQ(times, 1u) << listed;
+}
+
+// Outline regions of real sheets come back as they went through a shapefile
+// and a MIF file; on the fax page a polygon layer made by the dialog holds
+// the polygons the script's CreatePolygons makes.
+TEST_F(RegionRoundTrip, RealSheetsOutlinesComeBackAndTheDialogBuildsAsTheScript)
+{
+    const char *const sheets[] = {"spandsp/test-data/itu/fax/itu2.pbm", "libtiff/test/images/testfax4.tiff"};
+    for (const char *sheet : sheets) {
+        SCOPED_TRACE(sheet);
+        TempDir dir;
+        const std::string tif = dir.File("sheet.tif");
+        const testcmd::Made made = testcmd::SheetAsGroup4(SharedDataFile(sheet), tif);
+        if (made == testcmd::Made::Absent)
+            GTEST_SKIP() << "../shared/data or ImageMagick is absent";
+        ASSERT_EQ(made, testcmd::Made::Done);
+        CZelDoc doc;
+        doc.SetQuiet(TRUE);
+        ASSERT_TRUE(doc.OnOpenDocument(tif.c_str()));
+        ASSERT_TRUE(doc.ExecuteScriptLine("Vectorize Map Boundary"));
+        const std::string ours = Export(doc, dir, "SHP");
+        for (const char *out : {"SHP", "MIF"}) {
+            SCOPED_TRACE(out);
+            TempDir again;
+            CZelDoc back;
+            back.SetQuiet(TRUE);
+            ASSERT_TRUE(back.OnOpenDocument(tif.c_str()));
+            ASSERT_TRUE(back.ExecuteScriptLine(("LoadVector " + ours).c_str()));
+            EXPECT_EQ(Compare("shape", ours, Export(back, again, out)), "ok\n");
+        }
+    }
+
+    const std::map<std::string, long> counts = [&] {
+        std::map<std::string, long> byWay;
+        for (const bool dialog : {false, true}) {
+            TempDir dir;
+            const std::string tif = dir.File("itu2.tif");
+            EXPECT_EQ(testcmd::SheetAsGroup4(SharedDataFile(sheets[0]), tif), testcmd::Made::Done);
+            CZelDoc doc;
+            doc.SetQuiet(TRUE);
+            EXPECT_TRUE(doc.OnOpenDocument(tif.c_str()));
+            EXPECT_TRUE(doc.ExecuteScriptLine("Vectorize Map Center"));
+            if (dialog) {
+                auto lines = doc.Vectors().EditLines();
+                auto layers = doc.Vectors().EditLayers();
+                CPolygonDlg dlg(*lines, *layers);
+                std::vector<std::string> texts = dlg.Texts();
+                texts.at(static_cast<size_t>(dlg.IndexOfControl(167))) = "2";
+                EXPECT_TRUE(dlg.PressOk(texts));
+            } else {
+                EXPECT_TRUE(doc.ExecuteScriptLine("CreatePolygons 2"));
+            }
+            byWay[dialog ? "dialog" : "script"] = testcmd::OgrFeatureCount(Export(doc, dir, "SHP"));
+        }
+        return byWay;
+    }();
+    EXPECT_EQ(counts, (std::map<std::string, long>{{"dialog", 52}, {"script", 52}}));
+}

@@ -932,14 +932,24 @@ BOOL CZelDoc::OpenProject(const char *path)
         return FALSE;
     }
     const bool header = Project().ProjectPeekHeader(path) != FALSE;
+    // The header names the project where it was saved.
+    const std::string savedAt = m_settings.projectPath;
     // The image named in the header; when it has moved, a copy beside the
-    // project, else the one the user points to.
+    // project, else the one the user points to. A project copied or moved
+    // with the image that lay beside it takes the copy beside it, so that
+    // its saves and exports go to the copy, never to the folder it came
+    // from.
     std::string imageRead;
     if (header && !m_settings.imagePath.empty()) {
         std::string image = m_settings.imagePath;
-        if (!IsRegularFile(image)) {
-            const CFilePath stored(image);
-            const CFilePath beside(CFilePath(path).GetDriveDir().c_str(), stored.GetFileName().c_str());
+        const CFilePath stored(image);
+        const CFilePath beside(CFilePath(path).GetDriveDir().c_str(), stored.GetFileName().c_str());
+        const bool movedWithImage = !savedAt.empty() && savedAt != path && !IsSameFile(savedAt, path) &&
+                                    CFilePath(savedAt).GetDriveDir() == stored.GetDriveDir() &&
+                                    IsRegularFile(beside.GetFullPath());
+        if (movedWithImage) {
+            image = beside.GetFullPath();
+        } else if (!IsRegularFile(image)) {
             if (IsRegularFile(beside.GetFullPath()))
                 image = beside.GetFullPath();
             else

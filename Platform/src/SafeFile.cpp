@@ -1,4 +1,5 @@
 #include "platform/SafeFile.h"
+#include "platform/RunInputs.h"
 
 #include <cerrno>
 #include <climits>
@@ -93,6 +94,31 @@ ScopedWriteProtection::~ScopedWriteProtection()
             g_protected.erase(g_protected.begin() + static_cast<ptrdiff_t>(i));
             break;
         }
+}
+
+namespace {
+
+thread_local ScopedRunInputs *t_runInputs = nullptr;
+
+} // namespace
+
+ScopedRunInputs::ScopedRunInputs() : m_outer(t_runInputs)
+{
+    t_runInputs = this;
+}
+
+ScopedRunInputs::~ScopedRunInputs()
+{
+    t_runInputs = m_outer;
+}
+
+void GuardRunInput(const std::string &path)
+{
+    ScopedRunInputs *run = t_runInputs;
+    while (run && run->m_outer)
+        run = run->m_outer;
+    if (run)
+        run->m_guards.push_back(std::make_unique<ScopedWriteProtection>(path, "an input file"));
 }
 
 void NoteFileError(const std::string &path, int err)

@@ -12,6 +12,7 @@
 #include "formats/ExportOptions.h"
 #include "formats/FormatRegistry.h"
 #include "platform/FilePath.h"
+#include "platform/RunInputs.h"
 #include "platform/SafeFile.h"
 #include "platform/TextFile.h"
 #include "vectorize/VectorizeStages.h"
@@ -209,6 +210,8 @@ bool CBatchRun::ProcessImage(int row)
 {
     const std::string &image = m_job.images[static_cast<size_t>(row)];
     m_observer->ImageStarted(row);
+    // What the script reads as its data the export does not replace either.
+    const ScopedRunInputs inputs;
     auto doc = std::make_unique<CZelDoc>();
     LogTime("\n", "%c");
     Log("\nStart vectorizing " + image);

@@ -216,28 +216,32 @@ int RunImageFile(const CommandLineOptions &o, const QuietUiServices &quiet, CBat
         log.Line("Error: missing input/output files\n");
         return 2;
     }
-    // The output's extension chooses among the formats of batch lines; a
-    // name of another vector format is refused before anything is read,
-    // rather than written as another format's text under that name.
-    const CVectorWriter *writer = VectorFormats().WriterForPath(o.outputPath);
-    if (writer && !writer->WritesBatchLines()) {
-        const std::vector<const CVectorWriter *> batch = BatchLineWriters();
-        std::string formats;
-        for (size_t i = 0; i < batch.size(); i++)
-            formats += (i == 0 ? "" : i + 1 == batch.size() ? " or " : ", ") + FormatWord(*batch[i]);
-        log.Line(FormatC("Error: -o does not write %s files (%s); it writes %s lines, chosen by the output's "
-                         "extension (GEN for any other name).\n",
-                         FormatWord(*writer).c_str(), o.outputPath.c_str(), formats.c_str()));
-        return 2;
-    }
-    const int format = writer ? writer->Id() : kExportGen;
-
     // Writing the lines over the scan would destroy it.
     if (IsSameFile(o.imagePath, o.outputPath)) {
         log.Line(FormatC("Error: the output file %s is the input image; choose another output file.\n",
                          o.outputPath.c_str()));
         return 2;
     }
+
+    // The output's extension chooses among the formats of batch lines; a
+    // name of another format (another vector format, a world file, a
+    // project, an image) is refused before anything is read, rather than
+    // written as GEN text under that name over what may be there.
+    const CVectorWriter *writer = VectorFormats().WriterForPath(o.outputPath);
+    const bool named = !CFilePath(o.outputPath).Extension().empty();
+    if ((writer && !writer->WritesBatchLines()) || (!writer && named)) {
+        const std::vector<const CVectorWriter *> batch = BatchLineWriters();
+        std::string formats;
+        for (size_t i = 0; i < batch.size(); i++)
+            formats += (i == 0 ? "" : i + 1 == batch.size() ? " or " : ", ") + FormatWord(*batch[i]);
+        const std::string what = writer ? FormatWord(*writer) + " files"
+                                        : "files named " + CFilePath(o.outputPath).Extension();
+        log.Line(FormatC("Error: -o does not write %s (%s); it writes %s lines, chosen by the output's "
+                         "extension (GEN for a name without one).\n",
+                         what.c_str(), o.outputPath.c_str(), formats.c_str()));
+        return 2;
+    }
+    const int format = writer ? writer->Id() : kExportGen;
 
     const ScopedWriteProtection imageGuard(o.imagePath, "the input image");
     auto doc = std::make_unique<CZelDoc>();

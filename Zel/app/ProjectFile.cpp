@@ -23,6 +23,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "platform/AsciiText.h"
 #include "platform/FilePath.h"
 #include "platform/UiHelpers.h"
 #include "platform/SafeFile.h"
@@ -31,7 +32,9 @@
 
 namespace {
 
-const char kProjectFilter[] = "Project File (*.prj) |*.prj||";
+// The chooser takes the default extension from the first pattern, in its
+// case: a name typed without one becomes ".PRJ".
+const char kProjectFilter[] = "Project File (*.PRJ) |*.PRJ||";
 const char kImageFilter[] = "Image Files|*.tif;*.bmp;*.hdr;*.gif;*.jpg;*.rlc;*.png|TIFF Files (*.tif)|*.tif|BMP "
                             "Files (*.bmp)|*.bmp|JPEG Files (*.jpg)|*.jpg|GIF Files (*.gif)|*.gif|RLC Files "
                             "(*.rlc)|*.rlc|PNG Files (*.png)|*.png|Raw Images (*.hdr)|*.hdr|All Files (*.*)|*.*||";
@@ -625,29 +628,37 @@ bool ReplaceProjectFile(const std::string &target, const std::vector<uint8_t> &b
 // What a project save may not replace: a file under a project's name that
 // holds a coordinate system (the .prj of a shapefile or grid, named like
 // the project after the image). "" when the target may be written.
-std::string CoordinateSystemAt(const std::string &target)
+bool HoldsCoordinateSystem(const std::string &path)
 {
-    if (!IsRegularFile(target))
-        return std::string();
-    FilePtr fp(std::fopen(target.c_str(), "rb"));
+    if (!IsRegularFile(path))
+        return false;
+    FilePtr fp(std::fopen(path.c_str(), "rb"));
     if (!fp)
-        return std::string(); // the writer says why it cannot replace it
+        return false; // the reader or writer says why it cannot open it
     char head[256];
     const size_t n = std::fread(head, 1, sizeof head, fp.get());
-    if (n == 0 || !LooksLikeProjectionText(std::string(head, n)))
+    return n > 0 && LooksLikeProjectionText(std::string(head, n));
+}
+
+std::string CoordinateSystemAt(const std::string &target)
+{
+    if (!HoldsCoordinateSystem(target))
         return std::string();
     return target + " holds a coordinate system (the .prj of a shapefile or grid), not a project; the project is "
                     "not saved over it. Save the project under another name.";
 }
 
-// A chosen name without extension gets ".PRJ", so that it opens as a
-// project; in upper case, as the batch run names projects, so that it is
-// never the ".prj" of a shapefile or grid of the same name.
+// A project is named ".PRJ", in upper case, as the batch run names
+// projects, so that it is never the ".prj" of a shapefile or grid of the
+// same name: a chosen name without extension or with ".prj" in any case
+// gets ".PRJ", and any other extension has ".PRJ" added, so that the file
+// opens as a project.
 std::string WithProjectExtension(const std::string &path)
 {
     CFilePath p(path);
-    if (p.Extension().empty())
-        p.SetExtension("PRJ");
+    if (!p.Extension().empty() && AsciiUpper(p.Extension()) != ".PRJ")
+        return path + ".PRJ";
+    p.SetExtension("PRJ");
     return p.GetFullPath();
 }
 
@@ -913,15 +924,32 @@ BOOL CDocProject::SaveProjectAsCommand()
 
 BOOL CZelDoc::OpenProject(const char *path)
 {
+    // The coordinate system of a shapefile or grid is no project, whatever
+    // the case of its name.
+    if (path && HoldsCoordinateSystem(path)) {
+        Report(std::string(path) + " holds a coordinate system (the .prj of a shapefile or grid), not a project.",
+               MsgIcon::Error);
+        return FALSE;
+    }
     const bool header = Project().ProjectPeekHeader(path) != FALSE;
+    // The header names the project where it was saved.
+    const std::string savedAt = m_settings.projectPath;
     // The image named in the header; when it has moved, a copy beside the
-    // project, else the one the user points to.
+    // project, else the one the user points to. A project copied or moved
+    // with the image that lay beside it takes the copy beside it, so that
+    // its saves and exports go to the copy, never to the folder it came
+    // from.
     std::string imageRead;
     if (header && !m_settings.imagePath.empty()) {
         std::string image = m_settings.imagePath;
-        if (!IsRegularFile(image)) {
-            const CFilePath stored(image);
-            const CFilePath beside(CFilePath(path).GetDriveDir().c_str(), stored.GetFileName().c_str());
+        const CFilePath stored(image);
+        const CFilePath beside(CFilePath(path).GetDriveDir().c_str(), stored.GetFileName().c_str());
+        const bool movedWithImage = !savedAt.empty() && savedAt != path && !IsSameFile(savedAt, path) &&
+                                    CFilePath(savedAt).GetDriveDir() == stored.GetDriveDir() &&
+                                    IsRegularFile(beside.GetFullPath());
+        if (movedWithImage) {
+            image = beside.GetFullPath();
+        } else if (!IsRegularFile(image)) {
             if (IsRegularFile(beside.GetFullPath()))
                 image = beside.GetFullPath();
             else

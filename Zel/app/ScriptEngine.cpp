@@ -18,6 +18,7 @@
 #include "formats/ProjectionFile.h"
 #include "georef/GeoTiffGeoref.h"
 #include "platform/FilePath.h"
+#include "platform/RunInputs.h"
 #include "platform/SafeFile.h"
 #include "platform/TextFile.h"
 #include "platform/UiHelpers.h"
@@ -202,16 +203,25 @@ int ScanFields(const std::string &line, std::initializer_list<ScanField> fields)
     return filled;
 }
 
+// Where a file named after the image goes: beside the image, or, for an
+// export of a document that has a project, beside the project (a project
+// copied to another folder exports there, not beside the image it names).
+enum class NamedFileGoes { BesideImage, BesideProject };
+
 // The image path with another extension, for a file named after the
 // image; empty, with the reason, when no image is open (after a failed
 // OpenImage the path names the file that could not be read).
-std::string ImagePathWithExtension(const CZelDoc &doc, const ScriptLine &l, const char *extension)
+std::string ImagePathWithExtension(const CZelDoc &doc, const ScriptLine &l, const char *extension,
+                                   NamedFileGoes goes = NamedFileGoes::BesideImage)
 {
     if (!doc.Raster().Image().pixels || doc.Settings().imagePath.empty()) {
         Refuse(l, "no image is open, and the file is named after the image.");
         return std::string();
     }
     CFilePath path(doc.Settings().imagePath);
+    const std::string &project = doc.Settings().projectPath;
+    if (goes == NamedFileGoes::BesideProject && !project.empty())
+        path = CFilePath(CFilePath(project).GetDriveDir().c_str(), path.GetFileName().c_str());
     path.SetExtension(extension);
     // A file of that name in another case ("scan.tfw" for "scan.TFW") is
     // the one replaced, never doubled by a second.
@@ -385,7 +395,11 @@ BOOL ExportVector(CZelDoc &doc, const ScriptLine &l)
             known += f + ", ";
         return BadArguments(l, "\"" + fields[i] + "\" is no mapping, \"Region\" or file type (" + known + "PRJ)");
     }
-    std::string target = ImagePathWithExtension(doc, l, format ? FormatWord(*format).c_str() : "PRJ");
+    // A project opened from a file, or saved to one, is saved back to it.
+    if (!format && !doc.Settings().projectPath.empty() && doc.Raster().Image().pixels)
+        return doc.Project().SaveProject(doc.Settings().projectPath.c_str());
+    std::string target =
+        ImagePathWithExtension(doc, l, format ? FormatWord(*format).c_str() : "PRJ", NamedFileGoes::BesideProject);
     if (target.empty())
         return FALSE;
     if (!format) {
@@ -421,6 +435,7 @@ BOOL LoadColorFeatures(CZelDoc &doc, const ScriptLine &l)
     }
     if (path.empty())
         return BadArguments(l, "the line names no file");
+    GuardRunInput(path);
     // A failed read keeps the features there were.
     CColorFeatureArray features;
     if (!ReadColorFeatureFile(features, path))
@@ -433,7 +448,7 @@ BOOL SaveNotes(CZelDoc &doc, const ScriptLine &l)
 {
     std::string target = l.argument;
     if (target.empty())
-        target = ImagePathWithExtension(doc, l, "NTS");
+        target = ImagePathWithExtension(doc, l, "NTS", NamedFileGoes::BesideProject);
     if (target.empty())
         return FALSE;
     double x[4], y[4];
@@ -575,12 +590,11 @@ BOOL RunImage(CZelDoc &doc, const ScriptLine &l)
     return Run(doc, l);
 }
 
+// The next sheet, as a window opening it would hold it: nothing of the
+// sheet before is exported with it or placed by its georeference.
 BOOL OpenImage(CZelDoc &doc, const ScriptLine &l)
 {
-    const int read = doc.ReadImageFile(l.argument.c_str());
-    if (doc.Raster().Image().pixels)
-        doc.UpdateWorkspaceRect();
-    doc.Vectors().EditLines()->DeleteAll();
+    const int read = doc.ReadImageFile(l.argument.c_str(), ImageReadAs::NextSheet);
     if (!read)
         NoteWhyUnreadable(l.argument);
     return read != 0;
@@ -611,6 +625,7 @@ BOOL LoadGeoVector(CZelDoc &doc, const ScriptLine &l)
     if (doc.Georef().ControlPoints().GetCount() < 3 && !doc.Georef().WorldFile().IsPresent())
         return Refuse(l, "the document has no georeference (3 or more control points or a world file) to bring "
                          "map coordinates into the image; load one first with LoadControlPoints.");
+    GuardRunInput(l.argument);
     if (doc.ImportVector(l.argument.c_str(), CVectorImport::GeoVector("", 0)))
         return TRUE;
     NoteWhyUnreadable(l.argument);
@@ -701,6 +716,7 @@ const ScriptCommandInfo kCommands[] = {
     {SCRIPT_LOAD_VECTOR, "LoadVector", A::RestAfterBlank, "LoadVector [filename]",
      "LoadVector [filename]",
      [](CZelDoc &doc, L l) -> BOOL {
+         GuardRunInput(l.argument);
          if (doc.ImportVector(l.argument.c_str()))
              return TRUE;
          NoteWhyUnreadable(l.argument);
@@ -822,6 +838,7 @@ const ScriptCommandInfo kCommands[] = {
     {SCRIPT_LOAD_OCR, "LoadOCR", A::RestAfterWord, "LoadOCR Drive:\\FilePath\\FileName.OCR",
      "LoadOCR Drive:\\FilePath\\FileName.OCR",
      [](CZelDoc &doc, L l) -> BOOL {
+         GuardRunInput(l.argument);
          if (doc.Vectors().EditCharacters(DocEditCount::NotCounted)->ReadOcrFile(l.argument.c_str()))
              return TRUE;
          NoteWhyUnreadable(l.argument);
@@ -838,7 +855,7 @@ const ScriptCommandInfo kCommands[] = {
      [](CZelDoc &doc, L l) -> BOOL {
          std::string target = l.argument;
          if (target.empty())
-             target = ImagePathWithExtension(doc, l, "BLK");
+             target = ImagePathWithExtension(doc, l, "BLK", NamedFileGoes::BesideProject);
          return !target.empty() && doc.Vectors().EditTextBlocks(DocEditCount::NotCounted)->WriteBlkFile(target.c_str());
      }},
     {SCRIPT_MIF_COORDSYS, "MIFCoordSys", A::RestKeepingBlanks,
@@ -1008,6 +1025,8 @@ int RunScript(CZelDoc &doc, const std::vector<std::string> &lines, const ScriptL
     if (stopped)
         *stopped = false;
     int failed = 0, done = 0;
+    // What the script reads as its data no line of it replaces.
+    const ScopedRunInputs inputs;
     for (const std::string &line : lines) {
         if (IsScriptComment(line))
             continue;

@@ -180,8 +180,44 @@ BOOL CZelDoc::OnOpenDocument(const char *path)
     return TRUE;
 }
 
+int CZelDoc::OpenNextSheet(const char *path)
+{
+    NoteChange();
+    DeleteContents();
+    m_vectors.EditTextBlocks(DocEditCount::NotCounted)->DeleteAll();
+    m_vectors.EditSymbols(DocEditCount::NotCounted)->DeleteAll();
+    m_vectors.EditTriangles(DocEditCount::NotCounted)->RemoveAll();
+    m_vectors.EditROI(DocEditCount::NotCounted)->DeleteAll();
+    m_georef.SetMifCoordSys("");
+    m_georef.SetCoordSys("");
+    // The files of the sheet before name nothing of this one.
+    for (std::string *p : {&m_settings.vectorPath, &m_settings.pointPath, &m_settings.controlPointPath,
+                           &m_settings.projectPath, &m_settings.attributePath, &m_settings.worldFilePath,
+                           &m_settings.pathName})
+        p->clear();
+    SetImageModified(FALSE);
+    m_settings.imagePath = path ? path : "";
+    CImageReadInfo info;
+    {
+        auto image = m_raster.EditImage(DocEditCount::NotCounted);
+        if (!ReadDocumentImage(path, &*image, Reporter(), &info))
+            return 0;
+    }
+    AfterImageRead(info);
+    // Its outcome does not decide the opening: the loaders report their own failures.
+    Georef().OpenGeoreferenceCompanion(path);
+    UpdateWorkspaceRect();
+    SetPickRadiusFromWorkspace();
+    UpdateLayerBox();
+    m_settings.pathName = m_settings.imagePath;
+    NoteOpenedAsSaved(*this);
+    return 1;
+}
+
 int CZelDoc::ReadImageFile(const char *path, ImageReadAs as)
 {
+    if (as == ImageReadAs::NextSheet)
+        return OpenNextSheet(path);
     if (as == ImageReadAs::RecoveredCopy) {
         const std::string kept = m_settings.imagePath;
         // Tried quietly first, so that a copy that cannot be read leaves the

@@ -83,7 +83,7 @@ struct CVectorImport {
 };
 
 // How ReadImageFile takes the file it reads.
-enum class ImageReadAs { ItsFile, RecoveredCopy };
+enum class ImageReadAs { ItsFile, RecoveredCopy, NextSheet };
 
 class CZelDoc {
 public:
@@ -219,6 +219,15 @@ public:
     // keeps its path, counts as modified and, since the copy may have been
     // turned or cropped, as not what its file holds. 0 (the image as it was)
     // when the copy cannot be read.
+    //
+    // ImageReadAs::NextSheet (a script's OpenImage): the document becomes
+    // what a new window opening the image would hold: its own georeference
+    // from the image's keys or the first companion beside it, and nothing
+    // of the sheet before (no control points, world file, coordinate
+    // system, lines, points, notes, text blocks, symbols or regions of
+    // interest, no project or other file paths). Layers, thresholds and
+    // trained characters stay, as settings of the work. When the image
+    // cannot be read the document holds no image (0).
     int ReadImageFile(const char *path, ImageReadAs as = ImageReadAs::ItsFile);
     // After any successful change of the pixels by an operation of the
     // record: an RGB image's display palette is built again from its pixels
@@ -363,6 +372,8 @@ private:
     // positions (in map units).
     void NoteImportRounding(const std::string &path, double rounding) const;
     void AfterImageRead(const CImageReadInfo &info);
+    // ReadImageFile's ImageReadAs::NextSheet.
+    int OpenNextSheet(const char *path);
     // The project part of opening: header, image, whole project.
     BOOL OpenProject(const char *path);
 

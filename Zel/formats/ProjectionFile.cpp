@@ -76,6 +76,9 @@ void StageProjectionBeside(SafeFileSet &set, const std::string &path, const std:
                              "another name.",
                          MsgIcon::Error);
             set.Refuse(prjPath, EEXIST);
+            // The message says why; the system's "File exists" after it
+            // would only contradict it.
+            ForgetFileError();
         }
         return;
     }

@@ -94,7 +94,7 @@ TEST(CommandLine, WritesTheSameLinesAsTheDocument)
     TempDir dir;
     const std::string image = WriteSizedDrawing(dir, 600);
     // The output's extension chooses the format among the batch formats;
-    // any other name is GEN.
+    // a name without one is GEN.
     const struct {
         const char *name;
         bool boundary;
@@ -102,7 +102,7 @@ TEST(CommandLine, WritesTheSameLinesAsTheDocument)
     } outputs[] = {{"centre.gen", false, kExportGen},
                    {"outlines.dxf", true, kExportDxf},
                    {"centre.MIF", false, kExportMif},
-                   {"centre.lines", false, kExportGen}};
+                   {"centre", false, kExportGen}};
     for (const auto &o : outputs) {
         SCOPED_TRACE(o.name);
         const std::string out = dir.File(o.name);
@@ -121,17 +121,22 @@ TEST(CommandLine, WritesTheSameLinesAsTheDocument)
     }
 }
 
-// A name of a vector format -o does not write is refused before the scan is
-// read: exit code 2, the reason in the log, no file.
-TEST(CommandLine, OtherVectorFormatsAreRefusedWithTheReason)
+// A name of a vector format -o does not write, or of no vector format (the
+// sheet's world file, its project, a name of its own), is refused before
+// the scan is read: exit code 2, the reason in the log, no file written or
+// changed.
+TEST(CommandLine, OtherFormatsAreRefusedWithTheReason)
 {
     TempDir dir;
     const std::string image = WriteSizedDrawing(dir, 100);
-    for (const char *name : {"out.pnt", "out.svg", "out.XYZ", "out.sdl"}) {
+    WriteFileBytes(dir.File("drawing.tfw"), "1\n0\n0\n-1\n0.5\n99.5\n");
+    WriteFileBytes(dir.File("drawing.PRJ"), "a project");
+    for (const char *name : {"out.pnt", "out.svg", "out.XYZ", "out.sdl", "drawing.tfw", "drawing.PRJ", "out.lines"}) {
         const std::string log = dir.File("run.log");
         std::remove(log.c_str());
+        const std::string before = ReadFileBytes(dir.File(name));
         EXPECT_EQ(RunCommandLine({"-i", image, "-o", dir.File(name), "-c", "-l", log}), 2) << name;
-        EXPECT_FALSE(FileExists(dir.File(name))) << name;
+        EXPECT_EQ(ReadFileBytes(dir.File(name)), before) << name;
         EXPECT_NE(ReadFileBytes(log).find("it writes GEN, DXF, MIF or SHP lines"), std::string::npos) << ReadFileBytes(log);
     }
 }

@@ -1005,10 +1005,23 @@ TEST(ProjectFile, SaveProjectCommands)
     RecordingUiServices rec;
     ScopedUi scope(rec);
     CZelDoc doc;
+    // A project is ".PRJ" whatever name is chosen: never the ".prj" of a
+    // shapefile or grid, and always a name that opens as a project.
+    const struct {
+        const char *chosen, *written;
+    } names[] = {{"named.prj", "named.PRJ"}, {"named", "named.PRJ"}, {"named.v2", "named.v2.PRJ"}};
+    for (const auto &n : names) {
+        CZelDoc named;
+        rec.fileNames = {dir.File(n.chosen)};
+        EXPECT_TRUE(named.Project().SaveProjectAsCommand()) << n.chosen;
+        EXPECT_EQ(named.Settings().projectPath, dir.File(n.written));
+        EXPECT_TRUE(FileExists(dir.File(n.written))) << n.written;
+        EXPECT_FALSE(FileExists(dir.File(n.chosen)) && std::string(n.chosen) != n.written) << n.chosen;
+    }
     // No project yet: Save Project asks for a name.
     rec.fileNames = {dir.File("first.prj")};
     EXPECT_TRUE(doc.Project().SaveProjectCommand());
-    EXPECT_EQ(doc.Settings().projectPath, dir.File("first.prj"));
+    EXPECT_EQ(doc.Settings().projectPath, dir.File("first.PRJ"));
     // Then it saves in place without asking.
     const size_t events = rec.events.size();
     EXPECT_TRUE(doc.Project().SaveProjectCommand());
@@ -1020,12 +1033,30 @@ TEST(ProjectFile, SaveProjectCommands)
     EXPECT_FALSE(doc.Project().SaveProjectAsCommand());
     EXPECT_EQ(rec.Messages().back(), "Error saving project file.");
     EXPECT_EQ(rec.events.back().icon, MsgIcon::Error);
-    EXPECT_EQ(doc.Settings().projectPath, dir.File("first.prj"));
+    EXPECT_EQ(doc.Settings().projectPath, dir.File("first.PRJ"));
     // Cancelled: nothing.
     EXPECT_FALSE(doc.Project().SaveProjectAsCommand());
 }
 
 // --- Opening a project ------------------------------------------------------------------------
+
+// A shapefile's coordinate system shares the project's extension in another
+// case: opening it as a project says what it is and changes nothing.
+TEST(ProjectFile, ACoordinateSystemIsNoProject)
+{
+    TempDir dir;
+    RecordingUiServices rec;
+    ScopedUi scope(rec);
+    for (const char *name : {"roads.prj", "roads.PRJ"}) {
+        WriteFileBytes(dir.File(name), "PROJCS[\"NAD_1983_UTM_Zone_17N\",GEOGCS[\"GCS_North_American_1983\"]]");
+        CZelDoc doc;
+        EXPECT_FALSE(doc.OnOpenDocument(dir.File(name).c_str())) << name;
+        ASSERT_FALSE(rec.Messages().empty());
+        EXPECT_EQ(rec.Messages().back(),
+                  dir.File(name) + " holds a coordinate system (the .prj of a shapefile or grid), not a project.");
+        EXPECT_TRUE(doc.Settings().projectPath.empty());
+    }
+}
 
 TEST(ProjectFile, OpensAProjectWithItsImage)
 {

@@ -197,6 +197,7 @@ TEST(SheetCompanions, AProjectBesideTheSheetKeepsItsNameAndTheShapefileItsPrj)
         said += m + "\n";
     EXPECT_NE(said.find("holds no coordinate system (it may be a project), so it is kept"), std::string::npos)
         << said;
+    EXPECT_EQ(said.find("File exists"), std::string::npos) << said; // no reason that contradicts it
 }
 
 // A DXF whose reading spends the import budget after a line it read

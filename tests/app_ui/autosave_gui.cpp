@@ -11,6 +11,7 @@
 #include "app/ZelDoc.h"
 #include "app/ui/ChildFrame.h"
 #include "app/ui/MainFrame.h"
+#include "support/TestImages.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -206,4 +207,40 @@ TEST_F(AutosaveTest, AFolderThatCannotBeMadeWritesNothing)
     EXPECT_TRUE(g_written.empty());
     SetAutosaveFolder(Folder());
     EXPECT_EQ(window->OnAutosave(), TRUE); // the next pass tries again
+}
+
+// A cropped sheet placed by a world file: the copy of its image goes with
+// the world file that places the copy, and the project copy is placed
+// last, so a project copy that cannot be written leaves the image copy it
+// went with. Closing the window takes them all away.
+TEST_F(AutosaveTest, TheImageCopyTakesItsWorldFileAndTheProjectComesLast)
+{
+    const std::string scan = WriteGreyTiff(dir, "sheet.tif", 40, 20);
+    std::ofstream(dir.File("sheet.tfw")) << "2\n0\n0\n-2\n400001\n5000039\n";
+    ui.answers.push_back(Answer::Yes); // the world file beside the sheet
+    CImageFrame *window = app->OpenDocumentFile(scan);
+    ASSERT_NE(window, nullptr);
+    CZelDoc *doc = window->ZelDoc();
+    ASSERT_TRUE(doc->Georef().WorldFile().IsPresent());
+    ASSERT_EQ(doc->Raster().Apply(CImageOp::CropImage(RECT{10, 5, 30, 15})), 1);
+    ASSERT_EQ(window->OnAutosave(), TRUE);
+    EXPECT_EQ(FilesIn(Folder()), (std::vector<std::string>{"sheet.PBK", "sheet.PBK.tfw", "sheet.PBK.tif"}));
+    // The copy's corner lies where pixel (10, 5) of the scan lay.
+    const std::string world = ReadFileBytes(Folder() + "/sheet.PBK.tfw");
+    EXPECT_NE(world.find("400021"), std::string::npos) << world;
+    EXPECT_NE(world.find("5000029"), std::string::npos) << world;
+
+    const std::string project = ReadFileBytes(Folder() + "/sheet.PBK");
+    const std::string image = ReadFileBytes(Folder() + "/sheet.PBK.tif");
+    ASSERT_EQ(doc->Raster().Apply(CImageOp::CropImage(RECT{0, 0, 5, 5})), 1);
+    g_failWrites = true;
+    EXPECT_EQ(window->OnAutosave(), FALSE);
+    EXPECT_EQ(ReadFileBytes(Folder() + "/sheet.PBK"), project);
+    EXPECT_EQ(ReadFileBytes(Folder() + "/sheet.PBK.tif"), image);
+    EXPECT_EQ(ReadFileBytes(Folder() + "/sheet.PBK.tfw"), world);
+    EXPECT_EQ(FilesIn(Folder()), (std::vector<std::string>{"sheet.PBK", "sheet.PBK.tfw", "sheet.PBK.tif"}));
+
+    window->close();
+    Pump();
+    EXPECT_TRUE(FilesIn(Folder()).empty());
 }

@@ -284,8 +284,8 @@ TEST_F(ExportCommandTest, SaveProjectAsAndSaveProjectWriteAProjectThatReopensEqu
         keyed = keyed || a->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+S")));
     EXPECT_TRUE(keyed);
 
-    const std::string saved = dir.File("copy.prj");
-    ui.fileNames.push_back(saved);
+    ui.fileNames.push_back(dir.File("copy.prj"));
+    const std::string saved = dir.File("copy.PRJ"); // a project is ".PRJ" whatever the name chosen
     EXPECT_TRUE(frame->ExecuteCommand(ID_FILE_SAVE_PROJECT_AS));
     EXPECT_EQ(doc->Settings().projectPath, saved);
     const std::string first = ReadFileBytes(saved);

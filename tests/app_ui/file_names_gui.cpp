@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QSettings>
@@ -19,6 +20,7 @@
 #include "app/ui/QtUiServices.h"
 #include "formats/FormatRegistry.h"
 #include "platform/FilePath.h"
+#include "support/TestImages.h"
 #include "support/TestSupport.h"
 
 TEST(SaveDialogNames, TypedExtensionWinsOverTheSelectedType)
@@ -57,6 +59,74 @@ TEST(SaveDialogNames, TypedExtensionWinsOverTheSelectedType)
         EXPECT_EQ(CFilePath(chosen).Extension(), std::string(typed).substr(1)) << typed;
     }
     EXPECT_EQ(ReadFileBytes(dir.File("g.gen")), "old");
+}
+
+// Save Project As in the chooser itself, the proposed name accepted: the
+// project is "<sheet>.PRJ", whatever extension the chooser would add.
+TEST(SaveDialogNames, AProjectSavedUnderTheProposedNameIsPRJ)
+{
+    TempDir dir;
+    const std::string sheet = WriteGreyTiff(dir, "sheet.tif", 20, 10);
+    QtUiServices services;
+    ScopedUi scope(services);
+    CZelDoc doc;
+    doc.SetQuiet(true);
+    ASSERT_TRUE(doc.OnOpenDocument(sheet.c_str()));
+    bool seen = false;
+    WhenModal<QFileDialog>(
+        [](QFileDialog *d) {
+            EXPECT_EQ(d->defaultSuffix(), QStringLiteral("PRJ"));
+            static_cast<QDialog *>(d)->accept();
+        },
+        &seen);
+    EXPECT_TRUE(doc.Project().SaveProjectAsCommand());
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(doc.Settings().projectPath, dir.File("sheet.PRJ"));
+    EXPECT_TRUE(FileExists(dir.File("sheet.PRJ")));
+    EXPECT_FALSE(FileExists(dir.File("sheet.prj")));
+}
+
+// The open chooser's names under a type, once the folder is listed.
+QStringList ListedNames(QFileDialog *d)
+{
+    auto *list = d->findChild<QListView *>(QStringLiteral("listView"));
+    QStringList names;
+    if (!list)
+        return names;
+    for (int tries = 0; tries < 100 && list->model()->rowCount(list->rootIndex()) == 0; tries++)
+        Pump(20);
+    Pump(50);
+    for (int r = 0; r < list->model()->rowCount(list->rootIndex()); r++)
+        names << list->model()->index(r, 0, list->rootIndex()).data().toString();
+    names.sort();
+    return names;
+}
+
+// A shapefile's ".prj" is not offered where projects are, told by its
+// content: a project under either case is; under All Files every file is.
+TEST(OpenDialogNames, ACoordinateSystemIsNotOfferedAsAProject)
+{
+    TempDir dir;
+    std::ofstream(dir.File("roads.prj")) << "PROJCS[\"NAD_1983_UTM_Zone_17N\",GEOGCS[\"GCS_North_American_1983\"]]";
+    std::ofstream(dir.File("roads.shp")) << "shape";
+    {
+        CZelDoc doc;
+        ASSERT_TRUE(doc.Project().SaveProject(dir.File("sheet.PRJ").c_str()));
+        ASSERT_TRUE(doc.Project().SaveProject(dir.File("old.prj").c_str()));
+    }
+    QtUiServices services;
+    QStringList asProjects, asFiles;
+    WhenModal<QFileDialog>([&](QFileDialog *d) {
+        asProjects = ListedNames(d);
+        d->selectNameFilter(d->nameFilters().last());
+        emit d->filterSelected(d->nameFilters().last());
+        asFiles = ListedNames(d);
+        d->reject();
+    });
+    services.ChooseOpenFile("Open", "Zel Files|*.prj;*.tif|All Files (*.*)|*.*||", dir.Path());
+    EXPECT_EQ(asProjects, (QStringList{"old.prj", "sheet.PRJ"}));
+    EXPECT_TRUE(asFiles.contains(QStringLiteral("roads.prj"))) << asFiles.join(' ').toStdString();
+    EXPECT_TRUE(asFiles.contains(QStringLiteral("roads.shp")));
 }
 
 // --- An export with nothing to write ---

@@ -234,9 +234,10 @@ TEST_F(MainRoadTest, ScanToLinesToDxfToProjectAndBack)
     ASSERT_TRUE(Exists(shp));
     EXPECT_EQ(OgrFeatureCountOrFail(shp), doc->Vectors().Lines().GetCount());
 
-    // File > Save Project As, then close: nothing is left to ask about.
-    const std::string project = dir.File("scan.prj");
-    ui.fileNames.push_back(project);
+    // File > Save Project As, then close: nothing is left to ask about. A
+    // name chosen as ".prj" is saved as ".PRJ", never the shapefile's.
+    ui.fileNames.push_back(dir.File("scan.prj"));
+    const std::string project = dir.File("scan.PRJ");
     QAction *saveAs = MenuAction(frame, ID_FILE_SAVE_PROJECT_AS);
     ASSERT_NE(saveAs, nullptr);
     saveAs->trigger();

@@ -96,7 +96,7 @@ std::string OpenAnyFilter()
 {
     const std::vector<FileFilterEntry> vector = VectorImportFilters(), elevation = ElevationFilters();
     return "Zel Files|*.prj;*.tif;*.bmp;*.hdr;*.gif;*.jpg;*.rlc;*.png" + Patterns(vector) + Patterns(elevation) +
-           "|TIFF Files (*.tif)|*.tif|Project Files (*.prj)|*.prj|BMP Files (*.bmp)|*.bmp|JPEG Files (*.jpg)|*.jpg|"
+           "|TIFF Files (*.tif)|*.tif|Project Files (*.PRJ)|*.PRJ|BMP Files (*.bmp)|*.bmp|JPEG Files (*.jpg)|*.jpg|"
            "GIF Files (*.gif)|*.gif|RLC Files (*.rlc)|*.rlc|PNG Files (*.png)|*.png|" +
            Entries(vector) + Entries(elevation) + "Raw Images (*.hdr)|*.hdr|All Files (*.*)|*.*||";
 }

@@ -19,8 +19,11 @@
 #include <QTemporaryFile>
 
 #include "platform/UiHelpers.h"
+#include "app/DocGeoref.h"
 #include "app/ZelDoc.h"
 #include "platform/Archive.h"
+#include "platform/SafeFile.h"
+#include "platform/UiServices.h"
 #include "raster/ImageFile.h"
 
 namespace {
@@ -53,28 +56,17 @@ bool EndsWithPbk(const std::string &name)
     return ext == ".PBK";
 }
 
-// A copy is written beside its final name and renamed over it, so a failed
-// write leaves the previous copy whole. The temporary name ends in the
-// final extension, which the image writer goes by.
-bool WriteReplacing(const std::string &folder, const std::string &tempSuffix, const std::string &target,
-                    const std::function<bool(const std::string &)> &write)
+// The image copy of an autosaved project and its georeference files: the
+// files of the folder named as the copy with an extension of their own
+// ("map.PBK.tif", "map.PBK.tfw").
+void RemoveImageCopy(const std::string &autosavedProject)
 {
-    const size_t dot = tempSuffix.rfind('.');
-    QTemporaryFile temp(QString::fromStdString(Join(folder, "." + tempSuffix.substr(0, dot) + ".XXXXXX" +
-                                                                 tempSuffix.substr(dot))));
-    temp.setAutoRemove(false);
-    if (!temp.open())
-        return false;
-    const std::string tempPath = temp.fileName().toStdString();
-    temp.close();
-    // The writer makes the file as for any save; a copy of the user's work
-    // is for the user alone.
-    if (!write(tempPath) || ::chmod(tempPath.c_str(), 0600) != 0 ||
-        std::rename(tempPath.c_str(), target.c_str()) != 0) {
-        std::remove(tempPath.c_str());
-        return false;
-    }
-    return true;
+    const QFileInfo project(QString::fromStdString(autosavedProject));
+    const QDir folder = project.dir();
+    const QString prefix = project.fileName() + QLatin1Char('.');
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden))
+        if (name.startsWith(prefix))
+            std::remove(folder.filePath(name).toStdString().c_str());
 }
 
 } // namespace
@@ -196,22 +188,39 @@ BOOL AutosaveDocument(CZelDoc *doc, const void *owner, const std::string &folder
     if (!writer)
         return FALSE;
 
-    // The image first: a project copy is never newer than the image copy
-    // it goes with.
+    // Everything is written before anything is placed, and the project copy
+    // is placed last: a copy that cannot be written leaves the previous
+    // project copy with the image copy it went with.
+    const size_t dot = name.rfind('.');
+    QTemporaryFile projectTemp(QString::fromStdString(Join(folder, "." + name.substr(0, dot) + ".XXXXXX.tmp")));
+    projectTemp.setAutoRemove(true);
+    if (!projectTemp.open())
+        return FALSE;
+    projectTemp.close();
+    const std::string projectPath = projectTemp.fileName().toStdString();
+    if (!writer(doc, projectPath.c_str()) || ::chmod(projectPath.c_str(), 0600) != 0)
+        return FALSE;
+
     const std::string imageCopy = AutosaveImagePath(target);
     if (doc->IsImageModified() && doc->Raster().Image().pixels) {
+        // The copy of the image with the georeference files that place it,
+        // as a save of the image writes them; a problem is no box over the
+        // person's work: the copy is not made, and the next pass tries again.
+        QuietUiServices silent;
+        PassThroughUiServices unasked(silent, Ui());
+        const ScopedUi scope(unasked);
+        SafeFileSet set;
         const CImageFileReporter quiet(true);
-        if (!WriteReplacing(folder, name + ".tif", imageCopy, [&](const std::string &temp) {
-                return SaveImageFile(temp.c_str(), doc->Raster().Image(), quiet) == 1;
-            }))
+        if (SaveImageFile(imageCopy.c_str(), doc->Raster().Image(), quiet, &set) != 1 ||
+            !StageImageCompanions(*doc, set, imageCopy, doc->Settings().imagePath, true) || !set.Commit())
             return FALSE;
-    } else if (FileExists(imageCopy)) {
-        std::remove(imageCopy.c_str()); // the image was saved since: the scan is the image again
+    } else {
+        RemoveImageCopy(target); // the image was saved since: the scan is the image again
     }
-    return WriteReplacing(folder, name + ".tmp", target,
-                          [&](const std::string &temp) { return writer(doc, temp.c_str()) != FALSE; })
-               ? TRUE
-               : FALSE;
+    if (std::rename(projectPath.c_str(), target.c_str()) != 0)
+        return FALSE;
+    projectTemp.setAutoRemove(false); // it is the copy now
+    return TRUE;
 }
 
 std::string AutosaveImagePath(const std::string &autosavedProject)
@@ -221,7 +230,7 @@ std::string AutosaveImagePath(const std::string &autosavedProject)
 
 void RemoveAutosavedProject(const std::string &autosavedProject)
 {
-    std::remove(AutosaveImagePath(autosavedProject).c_str());
+    RemoveImageCopy(autosavedProject);
     std::remove(autosavedProject.c_str());
 }
 

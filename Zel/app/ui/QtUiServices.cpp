@@ -16,7 +16,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QFileSystemModel>
 #include <QRegularExpression>
+#include <QSortFilterProxyModel>
 #include <QSpacerItem>
 #include <QThread>
 #include <QTimer>
@@ -25,6 +27,7 @@
 
 #include "app/ui/MainFrame.h"
 #include "app/ui/Resources.h"
+#include "formats/ProjectionFile.h"
 #include "res/Resource.h"
 
 namespace {
@@ -225,6 +228,34 @@ static void KeepTypedNameChosen(QFileDialog &dialog)
         }
     });
 }
+
+// A shapefile's or grid's ".prj" holds its coordinate system and shares
+// the extension of projects (".PRJ") in another case: an open chooser whose
+// type offers projects does not list it, told by its content. Under a type
+// that takes every file it is listed.
+class NoCoordinateSystems : public QSortFilterProxyModel {
+public:
+    explicit NoCoordinateSystems(QFileDialog &dialog) : QSortFilterProxyModel(&dialog), m_dialog(dialog) {}
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex &parent) const override
+    {
+        auto *files = qobject_cast<QFileSystemModel *>(sourceModel());
+        if (!files || !m_dialog.selectedNameFilter().contains(QStringLiteral("*.prj"), Qt::CaseInsensitive))
+            return true;
+        const QModelIndex index = files->index(row, 0, parent);
+        if (files->isDir(index) || files->fileInfo(index).suffix().compare(QStringLiteral("prj"), Qt::CaseInsensitive))
+            return true;
+        QFile file(files->filePath(index));
+        if (!file.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray head = file.read(256);
+        return head.isEmpty() || !LooksLikeProjectionText(head.toStdString());
+    }
+
+private:
+    QFileDialog &m_dialog;
+};
 
 // While a long operation runs on the user-interface thread the events
 // processed for repainting must not start anything else: the person's
@@ -500,6 +531,11 @@ std::vector<std::string> QtUiServices::ChooseFiles(int mode, const std::string &
     QFileDialog dialog(Parent(), QString::fromStdString(title));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(static_cast<QFileDialog::FileMode>(mode));
+    if (!save) {
+        auto *listed = new NoCoordinateSystems(dialog);
+        dialog.setProxyModel(listed);
+        QObject::connect(&dialog, &QFileDialog::filterSelected, listed, &QSortFilterProxyModel::invalidate);
+    }
     const QStringList entries = ConvertFileFilter(filter);
     if (!entries.isEmpty())
         dialog.setNameFilters(entries);

@@ -294,23 +294,26 @@ TEST_F(View3DAppTest, RealDemOpensTurnsExportsAndTakesADrape)
     const std::string stl = dir.File("helens.stl");
     ui.fileNames.push_back(stl);
     Trigger(frame, ID_3D_EXPORT_MODEL);
-    // The DEM's voids leave out the cells and wall segments that touch them.
+    // The DEM's voids leave out the cells that touch them; the model is
+    // closed by walls along them and a base (admesh checks it in the
+    // interop tests), so it holds two triangles for each surface cell and
+    // more for the walls and base, and the file as many as its header says.
     const COpenGLDoc &model = *view->GetDocument();
     const int c = model.Columns(), r = model.Rows();
-    int64_t cells = 0, walls = 0;
+    int64_t cells = 0;
     for (int i = 0; i + 1 < r; i++)
         for (int k = 0; k + 1 < c; k++)
             cells += !model.IsVoid(i, k) && !model.IsVoid(i, k + 1) && !model.IsVoid(i + 1, k) &&
                      !model.IsVoid(i + 1, k + 1);
-    for (int i = 0; i + 1 < r; i++)
-        walls += (!model.IsVoid(i, 0) && !model.IsVoid(i + 1, 0)) + (!model.IsVoid(i, c - 1) && !model.IsVoid(i + 1, c - 1));
-    for (int k = 0; k + 1 < c; k++)
-        walls += (!model.IsVoid(0, k) && !model.IsVoid(0, k + 1)) + (!model.IsVoid(r - 1, k) && !model.IsVoid(r - 1, k + 1));
     EXPECT_TRUE(model.HasVoids());
-    const int64_t triangles = 2 * cells + 2 * walls + 2 * (c - 1) + 2 * (r - 1);
-    EXPECT_LT(triangles, int64_t(StlTriangleCount(c, r)));
-    std::ifstream written(stl, std::ios::binary | std::ios::ate);
+    std::ifstream written(stl, std::ios::binary);
     ASSERT_TRUE(written.good());
+    unsigned char head[84] = {};
+    ASSERT_TRUE(written.read(reinterpret_cast<char *>(head), sizeof head));
+    const int64_t triangles = int64_t(head[80]) | int64_t(head[81]) << 8 | int64_t(head[82]) << 16 |
+                              int64_t(head[83]) << 24;
+    EXPECT_GT(triangles, 2 * cells);
+    written.seekg(0, std::ios::end);
     EXPECT_EQ(int64_t(written.tellg()), 84 + triangles * 50);
     Trigger(frame, ID_3D_SCALE);
 

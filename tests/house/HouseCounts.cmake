@@ -3,7 +3,9 @@
 # that hold it. Limits only go down: lower one when the code lets it go
 # down, never raise one to let code in (a counter redefined to count more
 # starts at the figure it finds, which is no raise). Each counts a property,
-# whatever its spelling:
+# whatever its spelling, and what words in the files say is read from their
+# code only: comments and the contents of texts ("..." and '...') are left
+# out:
 #
 #   document_public_surface  public functions and data members of the project
 #                          document CZelDoc and of its parts (the classes and
@@ -49,12 +51,13 @@
 #                          outside the lists' and the document's own files (as
 #                          flag_calls): whether a part is modified follows from
 #                          its data, never from its callers
-#   region_code_lines      lines of the region and polygon code wherever it
-#                          lives: Zel/formats/Region*, the exact ring tests
-#                          and overlay Zel/geometry/Ring*, the clipper
-#                          Zel/vectorize/PolygonClipper*, and any file of the
-#                          program that declares an overlay of polygons or
-#                          rings at file scope (ClipPolygons, OverlayRings,
+#   region_code_lines      lines of code (a line that holds only a comment or
+#                          nothing is none; a brace is code) of the region and
+#                          polygon code wherever it lives: Zel/formats/Region*,
+#                          the exact ring tests and overlay Zel/geometry/Ring*,
+#                          the clipper Zel/vectorize/PolygonClipper*, and any
+#                          file of the program that declares an overlay of
+#                          polygons or rings at file scope (ClipPolygons, OverlayRings,
 #                          UnionRings, DifferencePolygon...) or calls a
 #                          polygon library's overlay or repair (GEOS's
 #                          union, difference, intersection, make-valid,
@@ -75,7 +78,7 @@ set(limits
   list_public_members 8
   thread_files 0
   marking_decisions 0
-  region_code_lines 2249
+  region_code_lines 1720
   long_functions 0
 )
 
@@ -84,7 +87,7 @@ set(limits
 # make a count blind fails here instead of passing quietly.
 set(hand_counts
   document_public_surface 22
-  region_code_lines 27
+  region_code_lines 21
   document_friends 3
   part_reaches 6
   flag_calls 9
@@ -256,18 +259,76 @@ function(count_list_public_members var)
   set(${var} ${n} PARENT_SCOPE)
 endfunction()
 
-# Occurrences of the regular expression in the files, with the files that
-# hold them (for the message). A regular expression finds a semicolon
-# of the line as <semicolon> (which keeps it from splitting the matches).
+# The code of a file as a list of its lines, comments left out and the
+# contents of string and character literals emptied ("" and ''), so that
+# neither a comment nor a text is counted as code. A semicolon is
+# <semicolon>, a square bracket <lsb> or <rsb>, so that no line splits or
+# joins another in the list.
+function(code_lines var file)
+  file(READ ${file} text)
+  string(REGEX REPLACE "\\\\[^\n]" "_" text "${text}")
+  string(REPLACE "\\" " " text "${text}")
+  string(REPLACE ";" "<semicolon>" text "${text}")
+  string(REPLACE "[" "<lsb>" text "${text}")
+  string(REPLACE "]" "<rsb>" text "${text}")
+  string(REPLACE "\n" ";" text "${text}")
+  set(lines "")
+  set(in_comment FALSE)
+  foreach(line IN LISTS text)
+    set(code "")
+    set(rest "${line}")
+    while(NOT rest STREQUAL "")
+      if(in_comment)
+        string(FIND "${rest}" "*/" at)
+        if(at EQUAL -1)
+          break()
+        endif()
+        math(EXPR at "${at} + 2")
+        string(SUBSTRING "${rest}" ${at} -1 rest)
+        set(in_comment FALSE)
+        string(APPEND code " ")
+      else()
+        if(rest MATCHES "^([^\"'/]+)(.*)$")
+          string(APPEND code "${CMAKE_MATCH_1}")
+          set(rest "${CMAKE_MATCH_2}")
+        endif()
+        if(rest STREQUAL "" OR rest MATCHES "^//")
+          break()
+        elseif(rest MATCHES "^/\\*(.*)$")
+          set(rest "${CMAKE_MATCH_1}")
+          set(in_comment TRUE)
+        elseif(rest MATCHES "^(\"[^\"]*\"|'[^']*')(.*)$")
+          string(SUBSTRING "${CMAKE_MATCH_1}" 0 1 quote)
+          string(APPEND code "${quote}${quote}")
+          set(rest "${CMAKE_MATCH_2}")
+        elseif(rest MATCHES "^(.)(.*)$")
+          string(APPEND code "${CMAKE_MATCH_1}")
+          set(rest "${CMAKE_MATCH_2}")
+        endif()
+      endif()
+    endwhile()
+    list(APPEND lines "${code}")
+  endforeach()
+  set(${var} "${lines}" PARENT_SCOPE)
+endfunction()
+
+# Occurrences of the regular expression in the code of the files (comments
+# and texts left out), with the files that hold them (for the message). A
+# regular expression finds a semicolon of the line as <semicolon> (which
+# keeps it from splitting the matches). Only a file whose text holds the
+# expression somewhere is read as code.
 function(count_matches var where_var regex)
   set(n 0)
   set(where "")
   string(REPLACE "<semicolon>" ";" raw_regex "${regex}")
   foreach(file ${ARGN})
-    file(STRINGS ${file} lines REGEX "${raw_regex}")
+    file(STRINGS ${file} lines REGEX "${raw_regex}" LIMIT_COUNT 1)
+    if(NOT lines)
+      continue()
+    endif()
+    code_lines(lines ${file})
     set(in_file 0)
     foreach(line IN LISTS lines)
-      string(REPLACE ";" "<semicolon>" line "${line}")
       string(REGEX MATCHALL "${regex}" hits "${line}")
       list(LENGTH hits k)
       math(EXPR in_file "${in_file} + ${k}")
@@ -282,30 +343,53 @@ function(count_matches var where_var regex)
   set(${where_var} "${where}" PARENT_SCOPE)
 endfunction()
 
-# The files that hold the regular expression at least once.
-function(count_files var where_var regex)
-  set(n 0)
-  set(where "")
+# The files whose code (comments and texts left out) holds the regular
+# expression, a semicolon in it written <semicolon>.
+function(files_with_code var regex)
+  set(files "")
+  string(REPLACE "<semicolon>" ";" raw_regex "${regex}")
   foreach(file ${ARGN})
-    file(STRINGS ${file} lines REGEX "${regex}" LIMIT_COUNT 1)
+    file(STRINGS ${file} lines REGEX "${raw_regex}" LIMIT_COUNT 1)
     if(lines)
-      math(EXPR n "${n} + 1")
-      file(RELATIVE_PATH rel ${SOURCE} ${file})
-      string(APPEND where "    ${rel}\n")
+      code_lines(lines ${file})
+      foreach(line IN LISTS lines)
+        if(line MATCHES "${regex}")
+          list(APPEND files ${file})
+          break()
+        endif()
+      endforeach()
     endif()
+  endforeach()
+  set(${var} ${files} PARENT_SCOPE)
+endfunction()
+
+# The files whose code holds the regular expression at least once.
+function(count_files var where_var regex)
+  files_with_code(files "${regex}" ${ARGN})
+  list(LENGTH files n)
+  set(where "")
+  foreach(file IN LISTS files)
+    file(RELATIVE_PATH rel ${SOURCE} ${file})
+    string(APPEND where "    ${rel}\n")
   endforeach()
   set(${var} ${n} PARENT_SCOPE)
   set(${where_var} "${where}" PARENT_SCOPE)
 endfunction()
 
-# The lines of the files, with each file's figure (for the message).
-function(count_lines var where_var)
+# The code lines of the files: lines that hold code, however little (a
+# brace), not those that hold only comments or nothing; with each file's
+# figure (for the message).
+function(count_code_lines var where_var)
   set(n 0)
   set(where "")
   foreach(file ${ARGN})
-    file(READ ${file} text)
-    string(REGEX MATCHALL "\n" line_ends "${text}")
-    list(LENGTH line_ends k)
+    code_lines(lines ${file})
+    set(k 0)
+    foreach(line IN LISTS lines)
+      if(line MATCHES "[^ \t\r]")
+        math(EXPR k "${k} + 1")
+      endif()
+    endforeach()
     math(EXPR n "${n} + ${k}")
     file(RELATIVE_PATH rel ${SOURCE} ${file})
     string(APPEND where "    ${k} ${rel}\n")
@@ -314,18 +398,13 @@ function(count_lines var where_var)
   set(${where_var} "${where}" PARENT_SCOPE)
 endfunction()
 
-# The files that hold polygon overlay code by what they say, whatever their
-# names: a declaration at file scope of an overlay of polygons or rings (the
-# operation's word followed by the polygons' or rings', ClipPolygons,
-# OverlayRingArea), or a call of a polygon library's overlay or repair.
+# The files that hold polygon overlay code by what their code says, whatever
+# their names: a declaration at file scope of an overlay of polygons or
+# rings (the operation's word followed by the polygons' or rings',
+# ClipPolygons, OverlayRingArea), or a call of a polygon library's overlay
+# or repair.
 function(polygon_code_files var)
-  set(files "")
-  foreach(file ${ARGN})
-    file(STRINGS ${file} lines REGEX "${polygon_overlay_regex}" LIMIT_COUNT 1)
-    if(lines)
-      list(APPEND files ${file})
-    endif()
-  endforeach()
+  files_with_code(files "${polygon_overlay_regex}" ${ARGN})
   set(${var} ${files} PARENT_SCOPE)
 endfunction()
 
@@ -389,7 +468,7 @@ count_files(hand_thread_files unused "${thread_regex}" ${thread_fixtures})
 count_long_functions(hand_long_functions unused ${fixtures}/long_functions.cpp)
 file(GLOB polygon_fixtures ${fixtures}/polygons_*.cpp)
 polygon_code_files(polygon_fixture_files ${polygon_fixtures})
-count_lines(hand_region_code_lines unused ${polygon_fixture_files})
+count_code_lines(hand_region_code_lines unused ${polygon_fixture_files})
 read_table("${hand_counts}" hand)
 foreach(name IN LISTS hand_names)
   if(NOT hand_${name} EQUAL hand_value_${name})
@@ -449,7 +528,7 @@ polygon_code_files(polygon_files ${program_and_pixkit_files})
 list(APPEND region_files ${polygon_files})
 list(REMOVE_DUPLICATES region_files)
 list(SORT region_files)
-count_lines(region_code_lines region_code_lines_where ${region_files})
+count_code_lines(region_code_lines region_code_lines_where ${region_files})
 
 file(GLOB_RECURSE function_files ${SOURCE}/Pixkit/*.c ${SOURCE}/Pixkit/*.cpp ${SOURCE}/Pixkit/*.h
                                  ${SOURCE}/Platform/*.cpp ${SOURCE}/Platform/*.h ${SOURCE}/Zel/*.cpp ${SOURCE}/Zel/*.h)

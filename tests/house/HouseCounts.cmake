@@ -18,7 +18,12 @@
 #                          type (CImageOp::RotateImage(angle) for
 #                          CDocRaster::Apply), wherever the type is declared
 #                          in Zel. By Universal Ctags over the document's
-#                          headers (Zel/app/ZelDoc.h, Doc*.h) and Zel's headers
+#                          headers (Zel/app/ZelDoc.h, Doc*.h) and every header
+#                          of Zel they include, followed to the end (a
+#                          declaration moved into an included header is still
+#                          the document's; a system, Qt, Platform or Pixkit
+#                          header is not followed; a lambda declares nothing),
+#                          and for the makers over Zel's headers
 #   document_friends       friend declarations in the document and its parts
 #   part_reaches           a document's part reached from outside the
 #                          document's own class: doc.m_raster..., m_doc.m_vectors...,
@@ -69,7 +74,7 @@
 # Pixkit's exported functions are held by pixkit_exports (exactly the
 # published names), so they are not counted here.
 set(limits
-  document_public_surface 172
+  document_public_surface 310
   document_friends 0
   part_reaches 0
   flag_calls 0
@@ -86,7 +91,7 @@ set(limits
 # (tests/house/counts/*), so a change of ctags or of a pattern that would
 # make a count blind fails here instead of passing quietly.
 set(hand_counts
-  document_public_surface 22
+  document_public_surface 25
   region_code_lines 21
   document_friends 3
   part_reaches 6
@@ -130,7 +135,7 @@ endfunction()
 # The ctags of the files as lines "name<TAB>file<TAB>...<TAB>fields", the
 # characters that would split or join them as list items replaced.
 function(ctags_lines var kinds)
-  execute_process(COMMAND ${CTAGS} --language-force=C++ --kinds-C++=${kinds} --fields=+aKZtS -o - ${ARGN}
+  execute_process(COMMAND ${CTAGS} --sort=no --language-force=C++ --kinds-C++=${kinds} --fields=+aKZtS -o - ${ARGN}
                   OUTPUT_VARIABLE tags RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "ctags failed on ${ARGN}")
@@ -174,6 +179,42 @@ function(document_parts classes_var members_var)
   set(${members_var} ${members} PARENT_SCOPE)
 endfunction()
 
+# The files with the headers they include, followed to the end: an
+# #include "name" found beside the including file or in root (a system, Qt,
+# Platform or Pixkit header is not followed).
+function(included_headers var root)
+  set(found "")
+  foreach(file ${ARGN})
+    get_filename_component(file ${file} ABSOLUTE)
+    list(APPEND found ${file})
+  endforeach()
+  set(todo ${found})
+  while(todo)
+    list(POP_FRONT todo file)
+    get_filename_component(dir ${file} DIRECTORY)
+    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS includes)
+      if(NOT line MATCHES "\"([^\"]+)\"")
+        continue()
+      endif()
+      set(name ${CMAKE_MATCH_1})
+      foreach(candidate ${dir}/${name} ${root}/${name})
+        get_filename_component(candidate ${candidate} ABSOLUTE)
+        file(RELATIVE_PATH rel ${root} ${candidate})
+        if(EXISTS ${candidate} AND NOT IS_DIRECTORY ${candidate} AND NOT rel MATCHES "^\\.\\./")
+          list(FIND found ${candidate} known)
+          if(known EQUAL -1)
+            list(APPEND found ${candidate})
+            list(APPEND todo ${candidate})
+          endif()
+          break()
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+  set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
 # The public functions and data members of the document and its parts, the
 # free functions declared beside them, and the makers of the types those
 # functions take, found in the headers of the list named by makers_var; and
@@ -199,21 +240,41 @@ function(count_document_public_surface var where_var makers_var)
   endforeach()
 
   # A free function is one declaration whatever the file or the number of
-  # times it is declared: by name and parameters.
+  # times it is declared: by name and parameters (in the message, under the
+  # first file that declares it).
   set(free "")
+  set(free_files "")
   foreach(tag IN LISTS tags)
     if(NOT tag MATCHES "\tscope:(class|struct|union):" AND tag MATCHES "\t(function|prototype)\t"
        AND tag MATCHES "\tsignature:([^\t]*)")
       set(signature "${CMAKE_MATCH_1}")
       tag_name(name "${tag}")
-      list(APPEND free "${name}${signature}")
+      if(name MATCHES "^__anon")
+        continue() # a lambda in an inline body declares nothing
+      endif()
       string(APPEND taken " ${signature}")
+      list(FIND free "${name}${signature}" known)
+      if(known EQUAL -1)
+        list(APPEND free "${name}${signature}")
+        string(REGEX MATCH "^[^\t]*\t([^\t]*)" file "${tag}")
+        set(file_id "${CMAKE_MATCH_1}")
+        string(MAKE_C_IDENTIFIER "${file_id}" file_id)
+        if(NOT DEFINED free_in_${file_id})
+          set(free_in_${file_id} 0)
+          list(APPEND free_files "${CMAKE_MATCH_1}")
+        endif()
+        math(EXPR free_in_${file_id} "${free_in_${file_id}} + 1")
+      endif()
     endif()
   endforeach()
-  list(REMOVE_DUPLICATES free)
   list(LENGTH free k)
   math(EXPR n "${n} + ${k}")
   string(APPEND where "    ${k} free functions\n")
+  foreach(file IN LISTS free_files)
+    string(MAKE_C_IDENTIFIER "${file}" file_id)
+    file(RELATIVE_PATH rel ${SOURCE} ${file})
+    string(APPEND where "      ${free_in_${file_id}} in ${rel}\n")
+  endforeach()
 
   # The makers: a type's public functions that return the type, for the
   # types named in the parameters above (the document and its parts aside,
@@ -453,7 +514,8 @@ set(thread_regex "(std::(thread|jthread)([^:A-Za-z0-9_]|$)|std::async[^A-Za-z0-9
 # --- the counters against the hand counts ---
 set(fixtures ${SOURCE}/tests/house/counts)
 set(fixture_document_headers ${fixtures}/ZelDoc.h)
-count_document_public_surface(hand_document_public_surface unused fixture_document_headers ${fixtures}/ZelDoc.h)
+included_headers(fixture_surface_headers ${fixtures} ${fixtures}/ZelDoc.h)
+count_document_public_surface(hand_document_public_surface unused fixture_document_headers ${fixture_surface_headers})
 count_matches(hand_document_friends unused "${friend_regex}" ${fixtures}/ZelDoc.h)
 document_parts(unused fixture_part_members ${fixtures}/ZelDoc.h)
 part_reach_regex(fixture_reach_regex "${fixture_part_members}")
@@ -479,7 +541,9 @@ endforeach()
 # --- the tree ---
 file(GLOB document_headers ${SOURCE}/Zel/app/ZelDoc.h ${SOURCE}/Zel/app/Doc*.h)
 file(GLOB_RECURSE zel_headers ${SOURCE}/Zel/*.h)
-count_document_public_surface(document_public_surface document_public_surface_where zel_headers ${document_headers})
+included_headers(document_surface_headers ${SOURCE}/Zel ${document_headers})
+count_document_public_surface(document_public_surface document_public_surface_where zel_headers
+                              ${document_surface_headers})
 count_matches(document_friends document_friends_where "${friend_regex}" ${document_headers})
 document_parts(unused part_members ${document_headers})
 part_reach_regex(reach_regex "${part_members}")

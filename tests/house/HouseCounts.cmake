@@ -53,6 +53,9 @@
 #                          changed (kToolChange, DocEditCount::Change,
 #                          ChangeNotCounted) or a call that takes a mark back
 #                          (...LeftUnchanged(), ...GivenBack(), LinesLeft::GivenBack),
+#                          or a call that tells a part it is saved or not, or
+#                          that the image changed (NoteSaved(), ForgetSaved(),
+#                          ImagePixelsChanged(); declaring one is no call),
 #                          outside the lists' and the document's own files (as
 #                          flag_calls): whether a part is modified follows from
 #                          its data, never from its callers
@@ -82,7 +85,7 @@ set(limits
   empty_edit_scopes 0
   list_public_members 8
   thread_files 0
-  marking_decisions 0
+  marking_decisions 3
   region_code_lines 1720
   long_functions 0
 )
@@ -101,7 +104,7 @@ set(hand_counts
   list_public_members 5
   thread_files 2
   long_functions 2
-  marking_decisions 7
+  marking_decisions 12
 )
 
 if(NOT SOURCE)
@@ -508,7 +511,7 @@ set(flag_call_regex "((Set|Mark|Clear|Reset)[A-Za-z0-9_]*Modified[A-Za-z0-9_]*[ 
 set(edit_kept_regex "([&*][ \t]*[A-Za-z_][A-Za-z0-9_]*[ \t]*=[ \t]*\\*|&\\*)[ \t]*[A-Za-z_][A-Za-z0-9_>().:-]*Edit[A-Z][A-Za-z]*\\(")
 set(empty_edit_regex "^[ \t]*[A-Za-z_][A-Za-z0-9_().:>-]*(\\.|->)Edit[A-Z][A-Za-z]*\\([^()]*\\)[ \t]*<semicolon>")
 set(polygon_overlay_regex "(^[A-Za-z_][^(]*[^A-Za-z0-9_](Try)?(Clip|Overlay|Union|Unite|Intersect|Intersection|Subtract|Difference)(Polygons?|Rings?)[A-Za-z0-9_]*[ \t]*\\(|GEOS[A-Za-z]*(Intersection|Union|Difference|MakeValid|Polygonize|Node|Snap|Buffer|ClipByRect)|Clipper(Lib|2Lib)::)")
-set(marking_regex "(kToolChange([^A-Za-z0-9_]|$)|DocEditCount::Change([^A-Za-z0-9_]|$)|ChangeNotCounted|(LeftUnchanged|GivenBack)[ \t]*\\(|LinesLeft::GivenBack)")
+set(marking_regex "(kToolChange([^A-Za-z0-9_]|$)|DocEditCount::Change([^A-Za-z0-9_]|$)|ChangeNotCounted|(LeftUnchanged|GivenBack)[ \t]*\\(|LinesLeft::GivenBack|(^|[^A-Za-z0-9_ \t]|(^|[^A-Za-z0-9_])(else|return|do))[ \t]*(NoteSaved|ForgetSaved|ImagePixelsChanged)[ \t]*\\()")
 set(thread_regex "(std::(thread|jthread)([^:A-Za-z0-9_]|$)|std::async[^A-Za-z0-9_]|pthread_create|QThread::create|public[ \t]+QThread|QtConcurrent::)")
 
 # --- the counters against the hand counts ---

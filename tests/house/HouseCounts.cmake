@@ -1,11 +1,11 @@
-# Counts of things the house wants fewer of, each held under a limit: the
-# test fails when one grows past it and prints every figure with the files
-# that hold it. Limits only go down: lower one when the code lets it go
-# down, never raise one to let code in (a counter redefined to count more
-# starts at the figure it finds, which is no raise). Each counts a property,
-# whatever its spelling, and what words in the files say is read from their
-# code only: comments and the contents of texts ("..." and '...') are left
-# out:
+# Counts of things the house wants fewer of, each held to a limit equal to
+# its figure: the test prints every figure with the files that hold it, and
+# fails when one grows past its limit, or falls under it until the limit is
+# lowered to the figure. Limits only go down: never raise one to let code in
+# (a counter redefined to count more starts at the figure it finds, which is
+# no raise). Each counts a property, whatever its spelling, and what words
+# in the files say is read from their code only: comments and the contents
+# of texts ("..." and '...') are left out.
 #
 #   document_public_surface  public functions and data members of the project
 #                          document CZelDoc and of its parts (the classes and
@@ -108,7 +108,7 @@ set(hand_counts
 )
 
 if(NOT SOURCE)
-  message(FATAL_ERROR "usage: cmake -DSOURCE=<tree> -DCTAGS=<universal ctags> -P HouseCounts.cmake")
+  message(FATAL_ERROR "usage: cmake -DSOURCE=<tree> -DCTAGS=<universal ctags> [-DFIGURES=<file>] -P HouseCounts.cmake")
 endif()
 if(NOT CTAGS)
   message(FATAL_ERROR "no ctags found: install Universal Ctags (Debian package universal-ctags)")
@@ -602,8 +602,22 @@ file(GLOB_RECURSE function_files ${SOURCE}/Pixkit/*.c ${SOURCE}/Pixkit/*.cpp ${S
 count_long_functions(long_functions long_functions_where ${function_files})
 
 # --- figures and limits ---
-set(failed "")
+# Each figure must equal its limit: over it, the code grew; under it, the
+# limit must come down to the figure, so that it holds what was won.
+# With -DFIGURES=<file> the figures are written there, a line "name figure"
+# each, and not held to the limits (for the test that moves code around on
+# a copy of the tree).
 read_table("${limits}" limit)
+if(FIGURES)
+  set(figures "")
+  foreach(name IN LISTS limit_names)
+    string(APPEND figures "${name} ${${name}}\n")
+  endforeach()
+  file(WRITE ${FIGURES} "${figures}")
+  return()
+endif()
+set(grew "")
+set(fell "")
 foreach(name IN LISTS limit_names)
   set(limit ${limit_value_${name}})
   message(STATUS "${name}: ${${name}} (limit ${limit})")
@@ -611,9 +625,19 @@ foreach(name IN LISTS limit_names)
     message(STATUS "${${name}_where}")
   endif()
   if(${name} GREATER limit)
-    string(APPEND failed "  ${name} is ${${name}}, over its limit of ${limit}\n")
+    string(APPEND grew "  ${name} is ${${name}}, over its limit of ${limit}\n")
+  elseif(${name} LESS limit)
+    string(APPEND fell "  ${name} is ${${name}}, under its limit of ${limit}: set its limit to ${${name}}\n")
   endif()
 endforeach()
-if(failed)
-  message(FATAL_ERROR "the house counts grew:\n${failed}")
+if(grew OR fell)
+  set(text "")
+  if(grew)
+    string(APPEND text "the house counts grew (a limit is never raised to let code in):\n${grew}")
+  endif()
+  if(fell)
+    string(APPEND text "the house counts fell: lower each limit to its figure in the table of limits at the top of "
+                       "tests/house/HouseCounts.cmake, so that it holds what was won:\n${fell}")
+  endif()
+  message(FATAL_ERROR "${text}")
 endif()

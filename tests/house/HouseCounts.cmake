@@ -1,9 +1,11 @@
-# Counts of things the house wants fewer of, each held under a limit: the
-# test fails when one grows past it and prints every figure with the files
-# that hold it. Limits only go down: lower one when the code lets it go
-# down, never raise one to let code in (a counter redefined to count more
-# starts at the figure it finds, which is no raise). Each counts a property,
-# whatever its spelling:
+# Counts of things the house wants fewer of, each held to a limit equal to
+# its figure: the test prints every figure with the files that hold it, and
+# fails when one grows past its limit, or falls under it until the limit is
+# lowered to the figure. Limits only go down: never raise one to let code in
+# (a counter redefined to count more starts at the figure it finds, which is
+# no raise). Each counts a property, whatever its spelling, and what words
+# in the files say is read from their code only: comments and the contents
+# of texts ("..." and '...') are left out.
 #
 #   document_public_surface  public functions and data members of the project
 #                          document CZelDoc and of its parts (the classes and
@@ -16,7 +18,12 @@
 #                          type (CImageOp::RotateImage(angle) for
 #                          CDocRaster::Apply), wherever the type is declared
 #                          in Zel. By Universal Ctags over the document's
-#                          headers (Zel/app/ZelDoc.h, Doc*.h) and Zel's headers
+#                          headers (Zel/app/ZelDoc.h, Doc*.h) and every header
+#                          of Zel they include, followed to the end (a
+#                          declaration moved into an included header is still
+#                          the document's; a system, Qt, Platform or Pixkit
+#                          header is not followed; a lambda declares nothing),
+#                          and for the makers over Zel's headers
 #   document_friends       friend declarations in the document and its parts
 #   part_reaches           a document's part reached from outside the
 #                          document's own class: doc.m_raster..., m_doc.m_vectors...,
@@ -46,15 +53,19 @@
 #                          changed (kToolChange, DocEditCount::Change,
 #                          ChangeNotCounted) or a call that takes a mark back
 #                          (...LeftUnchanged(), ...GivenBack(), LinesLeft::GivenBack),
+#                          or a call that tells a part it is saved or not, or
+#                          that the image changed (NoteSaved(), ForgetSaved(),
+#                          ImagePixelsChanged(); declaring one is no call),
 #                          outside the lists' and the document's own files (as
 #                          flag_calls): whether a part is modified follows from
 #                          its data, never from its callers
-#   region_code_lines      lines of the region and polygon code wherever it
-#                          lives: Zel/formats/Region*, the exact ring tests
-#                          and overlay Zel/geometry/Ring*, the clipper
-#                          Zel/vectorize/PolygonClipper*, and any file of the
-#                          program that declares an overlay of polygons or
-#                          rings at file scope (ClipPolygons, OverlayRings,
+#   region_code_lines      lines of code (a line that holds only a comment or
+#                          nothing is none; a brace is code) of the region and
+#                          polygon code wherever it lives: Zel/formats/Region*,
+#                          the exact ring tests and overlay Zel/geometry/Ring*,
+#                          the clipper Zel/vectorize/PolygonClipper*, and any
+#                          file of the program that declares an overlay of
+#                          polygons or rings at file scope (ClipPolygons, OverlayRings,
 #                          UnionRings, DifferencePolygon...) or calls a
 #                          polygon library's overlay or repair (GEOS's
 #                          union, difference, intersection, make-valid,
@@ -66,7 +77,7 @@
 # Pixkit's exported functions are held by pixkit_exports (exactly the
 # published names), so they are not counted here.
 set(limits
-  document_public_surface 172
+  document_public_surface 310
   document_friends 0
   part_reaches 0
   flag_calls 0
@@ -74,8 +85,8 @@ set(limits
   empty_edit_scopes 0
   list_public_members 8
   thread_files 0
-  marking_decisions 0
-  region_code_lines 2249
+  marking_decisions 3
+  region_code_lines 1720
   long_functions 0
 )
 
@@ -83,8 +94,8 @@ set(limits
 # (tests/house/counts/*), so a change of ctags or of a pattern that would
 # make a count blind fails here instead of passing quietly.
 set(hand_counts
-  document_public_surface 22
-  region_code_lines 27
+  document_public_surface 25
+  region_code_lines 21
   document_friends 3
   part_reaches 6
   flag_calls 9
@@ -93,11 +104,11 @@ set(hand_counts
   list_public_members 5
   thread_files 2
   long_functions 2
-  marking_decisions 7
+  marking_decisions 12
 )
 
 if(NOT SOURCE)
-  message(FATAL_ERROR "usage: cmake -DSOURCE=<tree> -DCTAGS=<universal ctags> -P HouseCounts.cmake")
+  message(FATAL_ERROR "usage: cmake -DSOURCE=<tree> -DCTAGS=<universal ctags> [-DFIGURES=<file>] -P HouseCounts.cmake")
 endif()
 if(NOT CTAGS)
   message(FATAL_ERROR "no ctags found: install Universal Ctags (Debian package universal-ctags)")
@@ -127,7 +138,7 @@ endfunction()
 # The ctags of the files as lines "name<TAB>file<TAB>...<TAB>fields", the
 # characters that would split or join them as list items replaced.
 function(ctags_lines var kinds)
-  execute_process(COMMAND ${CTAGS} --language-force=C++ --kinds-C++=${kinds} --fields=+aKZtS -o - ${ARGN}
+  execute_process(COMMAND ${CTAGS} --sort=no --language-force=C++ --kinds-C++=${kinds} --fields=+aKZtS -o - ${ARGN}
                   OUTPUT_VARIABLE tags RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "ctags failed on ${ARGN}")
@@ -171,6 +182,42 @@ function(document_parts classes_var members_var)
   set(${members_var} ${members} PARENT_SCOPE)
 endfunction()
 
+# The files with the headers they include, followed to the end: an
+# #include "name" found beside the including file or in root (a system, Qt,
+# Platform or Pixkit header is not followed).
+function(included_headers var root)
+  set(found "")
+  foreach(file ${ARGN})
+    get_filename_component(file ${file} ABSOLUTE)
+    list(APPEND found ${file})
+  endforeach()
+  set(todo ${found})
+  while(todo)
+    list(POP_FRONT todo file)
+    get_filename_component(dir ${file} DIRECTORY)
+    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS includes)
+      if(NOT line MATCHES "\"([^\"]+)\"")
+        continue()
+      endif()
+      set(name ${CMAKE_MATCH_1})
+      foreach(candidate ${dir}/${name} ${root}/${name})
+        get_filename_component(candidate ${candidate} ABSOLUTE)
+        file(RELATIVE_PATH rel ${root} ${candidate})
+        if(EXISTS ${candidate} AND NOT IS_DIRECTORY ${candidate} AND NOT rel MATCHES "^\\.\\./")
+          list(FIND found ${candidate} known)
+          if(known EQUAL -1)
+            list(APPEND found ${candidate})
+            list(APPEND todo ${candidate})
+          endif()
+          break()
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+  set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
 # The public functions and data members of the document and its parts, the
 # free functions declared beside them, and the makers of the types those
 # functions take, found in the headers of the list named by makers_var; and
@@ -196,21 +243,41 @@ function(count_document_public_surface var where_var makers_var)
   endforeach()
 
   # A free function is one declaration whatever the file or the number of
-  # times it is declared: by name and parameters.
+  # times it is declared: by name and parameters (in the message, under the
+  # first file that declares it).
   set(free "")
+  set(free_files "")
   foreach(tag IN LISTS tags)
     if(NOT tag MATCHES "\tscope:(class|struct|union):" AND tag MATCHES "\t(function|prototype)\t"
        AND tag MATCHES "\tsignature:([^\t]*)")
       set(signature "${CMAKE_MATCH_1}")
       tag_name(name "${tag}")
-      list(APPEND free "${name}${signature}")
+      if(name MATCHES "^__anon")
+        continue() # a lambda in an inline body declares nothing
+      endif()
       string(APPEND taken " ${signature}")
+      list(FIND free "${name}${signature}" known)
+      if(known EQUAL -1)
+        list(APPEND free "${name}${signature}")
+        string(REGEX MATCH "^[^\t]*\t([^\t]*)" file "${tag}")
+        set(file_id "${CMAKE_MATCH_1}")
+        string(MAKE_C_IDENTIFIER "${file_id}" file_id)
+        if(NOT DEFINED free_in_${file_id})
+          set(free_in_${file_id} 0)
+          list(APPEND free_files "${CMAKE_MATCH_1}")
+        endif()
+        math(EXPR free_in_${file_id} "${free_in_${file_id}} + 1")
+      endif()
     endif()
   endforeach()
-  list(REMOVE_DUPLICATES free)
   list(LENGTH free k)
   math(EXPR n "${n} + ${k}")
   string(APPEND where "    ${k} free functions\n")
+  foreach(file IN LISTS free_files)
+    string(MAKE_C_IDENTIFIER "${file}" file_id)
+    file(RELATIVE_PATH rel ${SOURCE} ${file})
+    string(APPEND where "      ${free_in_${file_id}} in ${rel}\n")
+  endforeach()
 
   # The makers: a type's public functions that return the type, for the
   # types named in the parameters above (the document and its parts aside,
@@ -256,18 +323,76 @@ function(count_list_public_members var)
   set(${var} ${n} PARENT_SCOPE)
 endfunction()
 
-# Occurrences of the regular expression in the files, with the files that
-# hold them (for the message). A regular expression finds a semicolon
-# of the line as <semicolon> (which keeps it from splitting the matches).
+# The code of a file as a list of its lines, comments left out and the
+# contents of string and character literals emptied ("" and ''), so that
+# neither a comment nor a text is counted as code. A semicolon is
+# <semicolon>, a square bracket <lsb> or <rsb>, so that no line splits or
+# joins another in the list.
+function(code_lines var file)
+  file(READ ${file} text)
+  string(REGEX REPLACE "\\\\[^\n]" "_" text "${text}")
+  string(REPLACE "\\" " " text "${text}")
+  string(REPLACE ";" "<semicolon>" text "${text}")
+  string(REPLACE "[" "<lsb>" text "${text}")
+  string(REPLACE "]" "<rsb>" text "${text}")
+  string(REPLACE "\n" ";" text "${text}")
+  set(lines "")
+  set(in_comment FALSE)
+  foreach(line IN LISTS text)
+    set(code "")
+    set(rest "${line}")
+    while(NOT rest STREQUAL "")
+      if(in_comment)
+        string(FIND "${rest}" "*/" at)
+        if(at EQUAL -1)
+          break()
+        endif()
+        math(EXPR at "${at} + 2")
+        string(SUBSTRING "${rest}" ${at} -1 rest)
+        set(in_comment FALSE)
+        string(APPEND code " ")
+      else()
+        if(rest MATCHES "^([^\"'/]+)(.*)$")
+          string(APPEND code "${CMAKE_MATCH_1}")
+          set(rest "${CMAKE_MATCH_2}")
+        endif()
+        if(rest STREQUAL "" OR rest MATCHES "^//")
+          break()
+        elseif(rest MATCHES "^/\\*(.*)$")
+          set(rest "${CMAKE_MATCH_1}")
+          set(in_comment TRUE)
+        elseif(rest MATCHES "^(\"[^\"]*\"|'[^']*')(.*)$")
+          string(SUBSTRING "${CMAKE_MATCH_1}" 0 1 quote)
+          string(APPEND code "${quote}${quote}")
+          set(rest "${CMAKE_MATCH_2}")
+        elseif(rest MATCHES "^(.)(.*)$")
+          string(APPEND code "${CMAKE_MATCH_1}")
+          set(rest "${CMAKE_MATCH_2}")
+        endif()
+      endif()
+    endwhile()
+    list(APPEND lines "${code}")
+  endforeach()
+  set(${var} "${lines}" PARENT_SCOPE)
+endfunction()
+
+# Occurrences of the regular expression in the code of the files (comments
+# and texts left out), with the files that hold them (for the message). A
+# regular expression finds a semicolon of the line as <semicolon> (which
+# keeps it from splitting the matches). Only a file whose text holds the
+# expression somewhere is read as code.
 function(count_matches var where_var regex)
   set(n 0)
   set(where "")
   string(REPLACE "<semicolon>" ";" raw_regex "${regex}")
   foreach(file ${ARGN})
-    file(STRINGS ${file} lines REGEX "${raw_regex}")
+    file(STRINGS ${file} lines REGEX "${raw_regex}" LIMIT_COUNT 1)
+    if(NOT lines)
+      continue()
+    endif()
+    code_lines(lines ${file})
     set(in_file 0)
     foreach(line IN LISTS lines)
-      string(REPLACE ";" "<semicolon>" line "${line}")
       string(REGEX MATCHALL "${regex}" hits "${line}")
       list(LENGTH hits k)
       math(EXPR in_file "${in_file} + ${k}")
@@ -282,30 +407,53 @@ function(count_matches var where_var regex)
   set(${where_var} "${where}" PARENT_SCOPE)
 endfunction()
 
-# The files that hold the regular expression at least once.
-function(count_files var where_var regex)
-  set(n 0)
-  set(where "")
+# The files whose code (comments and texts left out) holds the regular
+# expression, a semicolon in it written <semicolon>.
+function(files_with_code var regex)
+  set(files "")
+  string(REPLACE "<semicolon>" ";" raw_regex "${regex}")
   foreach(file ${ARGN})
-    file(STRINGS ${file} lines REGEX "${regex}" LIMIT_COUNT 1)
+    file(STRINGS ${file} lines REGEX "${raw_regex}" LIMIT_COUNT 1)
     if(lines)
-      math(EXPR n "${n} + 1")
-      file(RELATIVE_PATH rel ${SOURCE} ${file})
-      string(APPEND where "    ${rel}\n")
+      code_lines(lines ${file})
+      foreach(line IN LISTS lines)
+        if(line MATCHES "${regex}")
+          list(APPEND files ${file})
+          break()
+        endif()
+      endforeach()
     endif()
+  endforeach()
+  set(${var} ${files} PARENT_SCOPE)
+endfunction()
+
+# The files whose code holds the regular expression at least once.
+function(count_files var where_var regex)
+  files_with_code(files "${regex}" ${ARGN})
+  list(LENGTH files n)
+  set(where "")
+  foreach(file IN LISTS files)
+    file(RELATIVE_PATH rel ${SOURCE} ${file})
+    string(APPEND where "    ${rel}\n")
   endforeach()
   set(${var} ${n} PARENT_SCOPE)
   set(${where_var} "${where}" PARENT_SCOPE)
 endfunction()
 
-# The lines of the files, with each file's figure (for the message).
-function(count_lines var where_var)
+# The code lines of the files: lines that hold code, however little (a
+# brace), not those that hold only comments or nothing; with each file's
+# figure (for the message).
+function(count_code_lines var where_var)
   set(n 0)
   set(where "")
   foreach(file ${ARGN})
-    file(READ ${file} text)
-    string(REGEX MATCHALL "\n" line_ends "${text}")
-    list(LENGTH line_ends k)
+    code_lines(lines ${file})
+    set(k 0)
+    foreach(line IN LISTS lines)
+      if(line MATCHES "[^ \t\r]")
+        math(EXPR k "${k} + 1")
+      endif()
+    endforeach()
     math(EXPR n "${n} + ${k}")
     file(RELATIVE_PATH rel ${SOURCE} ${file})
     string(APPEND where "    ${k} ${rel}\n")
@@ -314,18 +462,13 @@ function(count_lines var where_var)
   set(${where_var} "${where}" PARENT_SCOPE)
 endfunction()
 
-# The files that hold polygon overlay code by what they say, whatever their
-# names: a declaration at file scope of an overlay of polygons or rings (the
-# operation's word followed by the polygons' or rings', ClipPolygons,
-# OverlayRingArea), or a call of a polygon library's overlay or repair.
+# The files that hold polygon overlay code by what their code says, whatever
+# their names: a declaration at file scope of an overlay of polygons or
+# rings (the operation's word followed by the polygons' or rings',
+# ClipPolygons, OverlayRingArea), or a call of a polygon library's overlay
+# or repair.
 function(polygon_code_files var)
-  set(files "")
-  foreach(file ${ARGN})
-    file(STRINGS ${file} lines REGEX "${polygon_overlay_regex}" LIMIT_COUNT 1)
-    if(lines)
-      list(APPEND files ${file})
-    endif()
-  endforeach()
+  files_with_code(files "${polygon_overlay_regex}" ${ARGN})
   set(${var} ${files} PARENT_SCOPE)
 endfunction()
 
@@ -368,13 +511,14 @@ set(flag_call_regex "((Set|Mark|Clear|Reset)[A-Za-z0-9_]*Modified[A-Za-z0-9_]*[ 
 set(edit_kept_regex "([&*][ \t]*[A-Za-z_][A-Za-z0-9_]*[ \t]*=[ \t]*\\*|&\\*)[ \t]*[A-Za-z_][A-Za-z0-9_>().:-]*Edit[A-Z][A-Za-z]*\\(")
 set(empty_edit_regex "^[ \t]*[A-Za-z_][A-Za-z0-9_().:>-]*(\\.|->)Edit[A-Z][A-Za-z]*\\([^()]*\\)[ \t]*<semicolon>")
 set(polygon_overlay_regex "(^[A-Za-z_][^(]*[^A-Za-z0-9_](Try)?(Clip|Overlay|Union|Unite|Intersect|Intersection|Subtract|Difference)(Polygons?|Rings?)[A-Za-z0-9_]*[ \t]*\\(|GEOS[A-Za-z]*(Intersection|Union|Difference|MakeValid|Polygonize|Node|Snap|Buffer|ClipByRect)|Clipper(Lib|2Lib)::)")
-set(marking_regex "(kToolChange([^A-Za-z0-9_]|$)|DocEditCount::Change([^A-Za-z0-9_]|$)|ChangeNotCounted|(LeftUnchanged|GivenBack)[ \t]*\\(|LinesLeft::GivenBack)")
+set(marking_regex "(kToolChange([^A-Za-z0-9_]|$)|DocEditCount::Change([^A-Za-z0-9_]|$)|ChangeNotCounted|(LeftUnchanged|GivenBack)[ \t]*\\(|LinesLeft::GivenBack|(^|[^A-Za-z0-9_ \t]|(^|[^A-Za-z0-9_])(else|return|do))[ \t]*(NoteSaved|ForgetSaved|ImagePixelsChanged)[ \t]*\\()")
 set(thread_regex "(std::(thread|jthread)([^:A-Za-z0-9_]|$)|std::async[^A-Za-z0-9_]|pthread_create|QThread::create|public[ \t]+QThread|QtConcurrent::)")
 
 # --- the counters against the hand counts ---
 set(fixtures ${SOURCE}/tests/house/counts)
 set(fixture_document_headers ${fixtures}/ZelDoc.h)
-count_document_public_surface(hand_document_public_surface unused fixture_document_headers ${fixtures}/ZelDoc.h)
+included_headers(fixture_surface_headers ${fixtures} ${fixtures}/ZelDoc.h)
+count_document_public_surface(hand_document_public_surface unused fixture_document_headers ${fixture_surface_headers})
 count_matches(hand_document_friends unused "${friend_regex}" ${fixtures}/ZelDoc.h)
 document_parts(unused fixture_part_members ${fixtures}/ZelDoc.h)
 part_reach_regex(fixture_reach_regex "${fixture_part_members}")
@@ -389,7 +533,7 @@ count_files(hand_thread_files unused "${thread_regex}" ${thread_fixtures})
 count_long_functions(hand_long_functions unused ${fixtures}/long_functions.cpp)
 file(GLOB polygon_fixtures ${fixtures}/polygons_*.cpp)
 polygon_code_files(polygon_fixture_files ${polygon_fixtures})
-count_lines(hand_region_code_lines unused ${polygon_fixture_files})
+count_code_lines(hand_region_code_lines unused ${polygon_fixture_files})
 read_table("${hand_counts}" hand)
 foreach(name IN LISTS hand_names)
   if(NOT hand_${name} EQUAL hand_value_${name})
@@ -400,7 +544,9 @@ endforeach()
 # --- the tree ---
 file(GLOB document_headers ${SOURCE}/Zel/app/ZelDoc.h ${SOURCE}/Zel/app/Doc*.h)
 file(GLOB_RECURSE zel_headers ${SOURCE}/Zel/*.h)
-count_document_public_surface(document_public_surface document_public_surface_where zel_headers ${document_headers})
+included_headers(document_surface_headers ${SOURCE}/Zel ${document_headers})
+count_document_public_surface(document_public_surface document_public_surface_where zel_headers
+                              ${document_surface_headers})
 count_matches(document_friends document_friends_where "${friend_regex}" ${document_headers})
 document_parts(unused part_members ${document_headers})
 part_reach_regex(reach_regex "${part_members}")
@@ -449,15 +595,29 @@ polygon_code_files(polygon_files ${program_and_pixkit_files})
 list(APPEND region_files ${polygon_files})
 list(REMOVE_DUPLICATES region_files)
 list(SORT region_files)
-count_lines(region_code_lines region_code_lines_where ${region_files})
+count_code_lines(region_code_lines region_code_lines_where ${region_files})
 
 file(GLOB_RECURSE function_files ${SOURCE}/Pixkit/*.c ${SOURCE}/Pixkit/*.cpp ${SOURCE}/Pixkit/*.h
                                  ${SOURCE}/Platform/*.cpp ${SOURCE}/Platform/*.h ${SOURCE}/Zel/*.cpp ${SOURCE}/Zel/*.h)
 count_long_functions(long_functions long_functions_where ${function_files})
 
 # --- figures and limits ---
-set(failed "")
+# Each figure must equal its limit: over it, the code grew; under it, the
+# limit must come down to the figure, so that it holds what was won.
+# With -DFIGURES=<file> the figures are written there, a line "name figure"
+# each, and not held to the limits (for the test that moves code around on
+# a copy of the tree).
 read_table("${limits}" limit)
+if(FIGURES)
+  set(figures "")
+  foreach(name IN LISTS limit_names)
+    string(APPEND figures "${name} ${${name}}\n")
+  endforeach()
+  file(WRITE ${FIGURES} "${figures}")
+  return()
+endif()
+set(grew "")
+set(fell "")
 foreach(name IN LISTS limit_names)
   set(limit ${limit_value_${name}})
   message(STATUS "${name}: ${${name}} (limit ${limit})")
@@ -465,9 +625,19 @@ foreach(name IN LISTS limit_names)
     message(STATUS "${${name}_where}")
   endif()
   if(${name} GREATER limit)
-    string(APPEND failed "  ${name} is ${${name}}, over its limit of ${limit}\n")
+    string(APPEND grew "  ${name} is ${${name}}, over its limit of ${limit}\n")
+  elseif(${name} LESS limit)
+    string(APPEND fell "  ${name} is ${${name}}, under its limit of ${limit}: set its limit to ${${name}}\n")
   endif()
 endforeach()
-if(failed)
-  message(FATAL_ERROR "the house counts grew:\n${failed}")
+if(grew OR fell)
+  set(text "")
+  if(grew)
+    string(APPEND text "the house counts grew (a limit is never raised to let code in):\n${grew}")
+  endif()
+  if(fell)
+    string(APPEND text "the house counts fell: lower each limit to its figure in the table of limits at the top of "
+                       "tests/house/HouseCounts.cmake, so that it holds what was won:\n${fell}")
+  endif()
+  message(FATAL_ERROR "${text}")
 endif()

@@ -1,13 +1,17 @@
 // Hand-counted for the house counts: the document CZelDoc and its parts
 // (the classes and structs of its data members, here CDocRaster, CDocSettings
 // and CDocFigures) have 16 public functions and data members, the free
-// functions beside them are 4 and the makers of the operation their
-// functions take 2: 22 in all (marked "public n"); and 3 friend
+// functions beside them are 7 (2 in the headers it includes, doc_beside.h
+// and the doc_further.h that one includes) and the makers of the operation
+// their functions take 2: 25 in all (marked "public n"); and 3 friend
 // declarations (marked "friend n"); nothing else here is either.
 #ifndef HOUSE_COUNTS_ZELDOC_H
 #define HOUSE_COUNTS_ZELDOC_H
 
 #include <string>
+
+#include "doc_beside.h"
+#include "platform/WinTypes.h" // not among these files: not followed
 
 // An operation the document's part takes, made by the functions of its
 // names: those are the document's makers.
@@ -118,6 +122,11 @@ int CountDocParts(const CZelDoc &doc);                              // public 19
 int CountDocParts(const CZelDoc &doc);                              // the same one
 inline bool IsDocPath(const char *path) { return path != nullptr; } // public 20
 template <class Part> void MarkPart(Part &part) { part.Mark(); }    // public 21
+inline void Each(int n) // public 23
+{
+    auto twice = [](int k) { return 2 * k; }; // a lambda declares nothing
+    twice(n);
+}
 namespace doc {
 int PartsOf(const CZelDoc &doc); // public 22
 }

@@ -1,7 +1,8 @@
-// Hand-counted for the house counts: 7 marking decisions, a kind of edit
-// that marks its part or a call that takes a mark back (marked "decision
-// n"); the other lines only count changes, read the parts or name like
-// words.
+// Hand-counted for the house counts: 12 marking decisions, a kind of edit
+// that marks its part, a call that takes a mark back, or a call that tells
+// a part it is saved or not or that the image changed (marked "decision
+// n"); the other lines only count changes, read the parts, declare or name
+// like words, or say them in a comment or a text.
 void Marks(CZelDoc &doc, CLineDlgModel &dlg)
 {
     auto lines = doc.Vectors().EditLines(kToolChange);                    // decision 1
@@ -12,6 +13,15 @@ void Marks(CZelDoc &doc, CLineDlgModel &dlg)
     LinesGivenBack();                                                     // decision 6
     if (dlg.LinesOutcome() == CLineDlgModel::LinesLeft::GivenBack)        // decision 7
         return;
+    doc.Vectors().Lines().NoteSaved();                                    // decision 8
+    doc.Georef().EditWorldFile(DocEditCount::NotCounted)->ForgetSaved (); // decision 9
+    doc.ImagePixelsChanged();                                             // decision 10
+    if (lines.Empty()) NoteSaved(); else ForgetSaved();                   // decisions 11 and 12
+    // The raster part calls ImagePixelsChanged() itself, and NoteSaved()
+    /* after writing; ForgetSaved() when
+       ImagePixelsChanged() ... */
+    OnImagePixelsChanged();
+    const char *said = "NoteSaved() was called";
     auto read = doc.Vectors().EditLines(kToolUndoEdit);
     auto counted = doc.Vectors().EditLines(DocEditCount::Counted);
     auto quiet = doc.Vectors().EditLines(DocEditCount::NotCounted);
@@ -19,3 +29,8 @@ void Marks(CZelDoc &doc, CLineDlgModel &dlg)
     const char *text = "The change was given back"; // GivenBack in words only
     kToolChangeCount++;
 }
+
+struct CView {
+    void NoteSaved();
+    void ImagePixelsChanged() const;
+};

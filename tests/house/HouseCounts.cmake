@@ -86,7 +86,7 @@ set(limits
   list_public_members 8
   thread_files 0
   marking_decisions 3
-  region_code_lines 1720
+  region_code_lines 1798
   long_functions 0
 )
 

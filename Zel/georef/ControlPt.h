@@ -229,10 +229,13 @@ public:
     // WriteTabFile with tab, else WriteWorldFileFromFit.
     BOOL SaveGeoreferenceFile(const char *path, const char *imageName, BOOL tab,
                               const std::string &coordSys = std::string()) const;
-    // The LatLonBox of a KML file as four points at the corners of an image
-    // of width x height pixels: (0, 0) north-west, (width, 0) north-east,
-    // (width, height) south-east, (0, height) south-west. FALSE, the list
-    // unchanged, when the box cannot be read; *reason (when given) says why.
+    // The ground overlay of a KML file as four points at the corners of an
+    // image of width x height pixels: from its gx:LatLonQuad when it has one
+    // (lower left at (0, height), lower right, upper right, upper left at
+    // (0, 0)), else from its LatLonBox: (0, 0) north-west, (width, 0)
+    // north-east, (width, height) south-east, (0, height) south-west. FALSE,
+    // the list unchanged, when neither can be read; *reason (when given)
+    // says why.
     BOOL ReadKmlCorners(const char *path, double width, double height, std::string *reason = nullptr);
 
     // --- Map coordinate systems (ControlPtCoords.cpp) ---

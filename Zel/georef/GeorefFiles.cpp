@@ -93,7 +93,11 @@ bool ParseWorldFileNumber(const std::string &line, double *value)
     return true;
 }
 
-const char *const kCompanionExtensions[] = {".cpt", ".tfw", ".jgw", ".bpw", ".wld", ".tab", ".kml"};
+// The world files GDAL reads beside the image formats the program opens and
+// saves: the first and last letters of the image's extension and "w"
+// (".pgw"), the whole extension and "w" (".pngw"), and ".wld" for any.
+const char *const kWorldFileExtensions[] = {"tfw", "jgw", "bpw", "pgw", "gfw", "tifw", "tiffw", "jpgw",
+                                            "jpegw", "pngw", "gifw", "bmpw", "wld"};
 
 // The clause earlier versions wrote into every table, whatever system the
 // points were in: it names UTM zone 4 south, and is read as naming none.
@@ -621,8 +625,104 @@ BOOL ReadKmlBox(const char *path, double *north, double *south, double *east, do
     return TRUE;
 }
 
+namespace {
+
+// The longest coordinates element of a quad read: four corners with their
+// heights and blanks fill far less.
+constexpr size_t kLongestQuad = 4096;
+
+// The text of the file's first gx:LatLonQuad's coordinates element: 0 when
+// the file has no quad, 1 found, -1 when its coordinates do not end
+// (reason says so).
+int FindKmlQuad(const char *path, std::string *coordinates, std::string *reason)
+{
+    TextLineReader file(path);
+    if (!file.IsOpen())
+        return 0;
+    std::string line, text;
+    bool inQuad = false;
+    while (file.ReadLine(line)) {
+        if (!inQuad) {
+            const size_t at = line.find("<gx:LatLonQuad");
+            if (at == std::string::npos)
+                continue;
+            inQuad = true;
+            line.erase(0, at);
+        }
+        text += line + " ";
+        const size_t open = text.find("<coordinates>");
+        const size_t close = open == std::string::npos ? open : text.find("</coordinates>", open);
+        if (close != std::string::npos) {
+            *coordinates = text.substr(open + 13, close - open - 13);
+            return 1;
+        }
+        if (text.size() > kLongestQuad)
+            break;
+    }
+    if (!inQuad)
+        return 0;
+    *reason = CFilePath(path).GetFileName() + ": its gx:LatLonQuad has no <coordinates> element of four corners.";
+    return -1;
+}
+
+// The four "longitude,latitude[,height]" corners of a quad's coordinates.
+bool ParseKmlQuad(const std::string &coordinates, double lon[4], double lat[4])
+{
+    std::vector<std::string> tuples;
+    std::string word;
+    for (char c : coordinates + " ") {
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            if (!word.empty())
+                tuples.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (tuples.size() != 4)
+        return false;
+    for (size_t i = 0; i < 4; i++) {
+        const std::string &t = tuples[i];
+        const size_t comma = t.find(',');
+        if (comma == std::string::npos)
+            return false;
+        const size_t second = t.find(',', comma + 1);
+        const std::string latText = t.substr(comma + 1, second == std::string::npos ? std::string::npos
+                                                                                    : second - comma - 1);
+        if (!ParseDouble(t.substr(0, comma), &lon[i]) || !ParseDouble(latText, &lat[i]) ||
+            !AllFinite({lon[i], lat[i]}))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 BOOL CControlPtList::ReadKmlCorners(const char *path, double width, double height, std::string *reason)
 {
+    std::string why;
+    if (!reason)
+        reason = &why;
+    if (!path)
+        return FALSE;
+    // A quad gives each corner of the image (lower left, lower right, upper
+    // right, upper left), so it places a turned or mirrored image too; it
+    // goes before a box, as in the programs that show the overlay.
+    std::string coordinates;
+    switch (FindKmlQuad(path, &coordinates, reason)) {
+    case -1: return FALSE;
+    case 1: {
+        double lon[4], lat[4];
+        if (!ParseKmlQuad(coordinates, lon, lat)) {
+            *reason = CFilePath(path).GetFileName() +
+                      ": its gx:LatLonQuad does not give four corners as longitude,latitude.";
+            return FALSE;
+        }
+        return ReplacePoints(*this, {CControlPt(0, 0, lon[3], lat[3]), CControlPt(width, 0, lon[2], lat[2]),
+                                     CControlPt(width, height, lon[1], lat[1]), CControlPt(0, height, lon[0], lat[0])});
+    }
+    default: break;
+    }
     double north, south, east, west;
     if (!ReadKmlBox(path, &north, &south, &east, &west, reason))
         return FALSE;
@@ -632,15 +732,72 @@ BOOL CControlPtList::ReadKmlCorners(const char *path, double width, double heigh
     return ReplacePoints(*this, corners);
 }
 
+void WriteKmlOverlay(TextFileWriter &file, const std::string &imageName, const double x[3], const double y[3],
+                     double width, double height)
+{
+    // The corners on the ground: upper left, upper right, lower right,
+    // lower left.
+    const double u[4] = {0, width, width, 0}, v[4] = {0, 0, height, height};
+    double lon[4], lat[4];
+    for (int i = 0; i < 4; i++) {
+        lon[i] = x[0] * u[i] + x[1] * v[i] + x[2];
+        lat[i] = y[0] * u[i] + y[1] * v[i] + y[2];
+    }
+    // A box holds an image whose top is north and whose left is west; a
+    // turned or mirrored one needs each corner.
+    const double span = std::max(std::fabs(lon[1] - lon[0]) + std::fabs(lat[3] - lat[0]), 1e-300);
+    const bool box = std::fabs(lat[0] - lat[1]) <= 1e-12 * span && std::fabs(lat[2] - lat[3]) <= 1e-12 * span &&
+                     std::fabs(lon[0] - lon[3]) <= 1e-12 * span && std::fabs(lon[1] - lon[2]) <= 1e-12 * span &&
+                     lat[0] > lat[3] && lon[1] > lon[0];
+    std::string name;
+    for (char c : imageName)
+        name += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"http://www.google.com/kml/ext/2.2\">\n"
+                       "<GroundOverlay>\n";
+    text += "  <name>" + name + "</name>\n";
+    text += "  <Icon>\n    <href>" + name + "</href>\n  </Icon>\n";
+    if (box) {
+        text += "  <LatLonBox>\n";
+        text += "    <north>" + RoundTripNumber(lat[0]) + "</north>\n";
+        text += "    <south>" + RoundTripNumber(lat[3]) + "</south>\n";
+        text += "    <east>" + RoundTripNumber(lon[1]) + "</east>\n";
+        text += "    <west>" + RoundTripNumber(lon[0]) + "</west>\n";
+        text += "  </LatLonBox>\n";
+    } else {
+        text += "  <gx:LatLonQuad>\n    <coordinates>";
+        for (int i : {3, 2, 1, 0})
+            text += RoundTripNumber(lon[i]) + "," + RoundTripNumber(lat[i]) + (i ? " " : "");
+        text += "</coordinates>\n  </gx:LatLonQuad>\n";
+    }
+    text += "</GroundOverlay>\n</kml>\n";
+    file.Write(text);
+}
+
 // --- Companions ---
+
+const std::vector<std::string> &WorldFileExtensions()
+{
+    static const std::vector<std::string> all(std::begin(kWorldFileExtensions), std::end(kWorldFileExtensions));
+    return all;
+}
+
+std::string WorldFileExtensionFor(const std::string &imagePath)
+{
+    const std::string ext = AsciiLower(CFilePath(imagePath).Extension());
+    if (ext.size() < 3 || ext.find_first_not_of("abcdefghijklmnopqrstuvwxyz", 1) != std::string::npos)
+        return "wld";
+    return std::string(1, ext[1]) + ext.back() + "w";
+}
 
 GeorefFileKind GeorefKindOfPath(const std::string &path)
 {
     const std::string ext = AsciiUpper(CFilePath(path).Extension());
     if (ext == ".CPT")
         return GeorefFileKind::ControlPoints;
-    if (ext == ".TFW" || ext == ".JGW" || ext == ".BPW" || ext == ".WLD")
-        return GeorefFileKind::WorldFile;
+    for (const char *world : kWorldFileExtensions)
+        if (ext == "." + AsciiUpper(world))
+            return GeorefFileKind::WorldFile;
     if (ext == ".TAB")
         return GeorefFileKind::Table;
     if (ext == ".KML")
@@ -652,7 +809,11 @@ std::string FindGeoreferenceCompanion(const std::string &imagePath)
 {
     if (imagePath.empty())
         return std::string();
-    for (const char *ext : kCompanionExtensions) {
+    std::vector<std::string> order = {".cpt"};
+    for (const char *world : kWorldFileExtensions)
+        order.push_back(std::string(".") + world);
+    order.insert(order.end(), {".tab", ".kml"});
+    for (const std::string &ext : order) {
         for (const std::string &e : {AsciiLower(ext), AsciiUpper(ext)}) {
             CFilePath candidate(imagePath);
             candidate.SetExtension(e.c_str());

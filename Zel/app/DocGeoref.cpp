@@ -5,6 +5,9 @@
 
 #include "platform/SafeFile.h"
 
+#include "formats/ProjectionFile.h"
+#include "raster/ImageFile.h"
+
 #include "georef/CoordSystem.h"
 #include "georef/GeorefFiles.h"
 #include "platform/AsciiText.h"
@@ -60,18 +63,17 @@ BOOL CDocGeoref::LoadControlPointFile(const char *path)
 
 namespace {
 
-// The georeference files written beside a saved image, by kind; KML boxes
-// are read only.
+// The georeference files written beside a saved image, by kind.
 const char *const kCompanionCpt[] = {"cpt"};
 const char *const kCompanionTab[] = {"tab"};
-const char *const kCompanionWorld[] = {"tfw", "jgw", "bpw", "wld"};
+const char *const kCompanionKml[] = {"kml"};
 
 // The files of one kind beside an image: every name of the kind, each in
 // the case found on the disk (lower case first).
-template <size_t N> std::vector<std::string> CompanionsBeside(const std::string &imagePath, const char *const (&exts)[N])
+std::vector<std::string> CompanionsBeside(const std::string &imagePath, const std::vector<std::string> &exts)
 {
     std::vector<std::string> found;
-    for (const char *ext : exts)
+    for (const std::string &ext : exts)
         for (const std::string &e : {AsciiLower(ext), AsciiUpper(ext)}) {
             const std::string candidate = WithExtension(imagePath, e.c_str());
             if (CFilePath(candidate).Exists()) {
@@ -80,6 +82,11 @@ template <size_t N> std::vector<std::string> CompanionsBeside(const std::string 
             }
         }
     return found;
+}
+template <size_t N>
+std::vector<std::string> CompanionsBeside(const std::string &imagePath, const char *const (&exts)[N])
+{
+    return CompanionsBeside(imagePath, std::vector<std::string>(std::begin(exts), std::end(exts)));
 }
 
 // The corners of a frame as control points, mapped by an affine transform.
@@ -98,18 +105,13 @@ bool IsUpperCaseExtension(const std::string &path)
 }
 
 // The world file GDAL and our reader look for beside an image of this
-// name: ".tfw" for TIFF, ".jgw" for JPEG, ".wld" for other formats, and
-// ".wld" again when that is what the source had.
-std::string WorldFileExtensionFor(const std::string &imagePath, const std::string &sourceWorldFile)
+// name (WorldFileExtensionFor), or ".wld" again when that is what the source
+// had, which GDAL reads beside every format.
+std::string WorldFileExtensionForSave(const std::string &imagePath, const std::string &sourceWorldFile)
 {
     if (AsciiUpper(CFilePath(sourceWorldFile).Extension()) == ".WLD")
         return "wld";
-    const std::string ext = AsciiUpper(CFilePath(imagePath).Extension());
-    if (ext == ".TIF" || ext == ".TIFF")
-        return "tfw";
-    if (ext == ".JPG" || ext == ".JPEG")
-        return "jgw";
-    return "wld";
+    return WorldFileExtensionFor(imagePath);
 }
 
 } // namespace
@@ -123,11 +125,18 @@ BOOL StageImageCompanions(const CZelDoc &doc, SafeFileSet &set, const std::strin
     if ((!elsewhere && !rewrite) || (controlPoints.IsEmpty() && !world.IsPresent()))
         return TRUE;
     const CRasterImage &image = doc.Raster().Image();
-    // A world transform's points: the image's corners where it maps them.
+    // The image's pixel-to-map affine transform, and the image's corners
+    // where it maps them for the kinds that need points.
+    double x[4] = {0, 0, 0, 0}, y[4] = {0, 0, 0, 0};
+    bool affine = false;
+    if (controlPoints.GetCount() >= 3)
+        affine = ControlPointsSpan(controlPoints) && controlPoints.FitTransform(x, y, kTransformAffine, FALSE);
+    else if (world.IsPresent())
+        affine = world.GetAffine(x, y, FALSE) != FALSE;
     CControlPtList corners;
-    double x[3], y[3];
-    if (world.IsPresent() && world.GetAffine(x, y, FALSE))
-        AddMappedCorners(x, y, 0, 0, image.width, image.height, corners);
+    double wx[3], wy[3];
+    if (world.IsPresent() && world.GetAffine(wx, wy, FALSE))
+        AddMappedCorners(wx, wy, 0, 0, image.width, image.height, corners);
     const std::string imageName = CFilePath(imagePath).GetFileName();
     const auto fail = [&](const std::string &path, const std::string &why) {
         doc.Report("The image is not saved: " + CFilePath(path).GetFileName() + " beside it cannot describe it, " +
@@ -141,16 +150,18 @@ BOOL StageImageCompanions(const CZelDoc &doc, SafeFileSet &set, const std::strin
                              bool world) {
         if (!beside.empty() || !elsewhere || source.empty())
             return beside;
-        std::string ext = world ? WorldFileExtensionFor(imagePath, source.front())
+        std::string ext = world ? WorldFileExtensionForSave(imagePath, source.front())
                                 : AsciiLower(CFilePath(source.front()).Extension().substr(1));
         if (IsUpperCaseExtension(source.front()))
             ext = AsciiUpper(ext);
         return std::vector<std::string>{WithExtension(imagePath, ext.c_str())};
     };
+    int staged = 0;
     for (const std::string &path :
          targets(CompanionsBeside(imagePath, kCompanionCpt), CompanionsBeside(sourcePath, kCompanionCpt), false)) {
         TextFileWriter file(set.Add(path));
         (controlPoints.IsEmpty() ? corners : controlPoints).WriteCptFile(file);
+        staged++;
     }
     for (const std::string &path :
          targets(CompanionsBeside(imagePath, kCompanionTab), CompanionsBeside(sourcePath, kCompanionTab), false)) {
@@ -158,9 +169,32 @@ BOOL StageImageCompanions(const CZelDoc &doc, SafeFileSet &set, const std::strin
         TextFileWriter file(set.Add(path));
         if (!points.WriteTabFile(file, imageName.c_str(), TableCoordSys(doc.Georef())))
             return fail(path, "as its control points do not span the image.");
+        staged++;
     }
     for (const std::string &path :
-         targets(CompanionsBeside(imagePath, kCompanionWorld), CompanionsBeside(sourcePath, kCompanionWorld), true)) {
+         targets(CompanionsBeside(imagePath, kCompanionKml), CompanionsBeside(sourcePath, kCompanionKml), false)) {
+        // A KML overlay is in longitude and latitude: a sheet mapped in
+        // another system would be put somewhere else on the globe.
+        const std::string &system = doc.Georef().CoordSys();
+        if (!affine)
+            return fail(path, "as no affine transform fits its control points.");
+        if (!system.empty() && !CoordSysIsGeographic(system))
+            return fail(path, "as the sheet's map coordinates are in " + CoordSysName(system) +
+                                  ", not in longitude and latitude. Remove or rename " +
+                                  CFilePath(path).GetFileName() + " to save the image.");
+        TextFileWriter file(set.Add(path));
+        WriteKmlOverlay(file, imageName, x, y, image.width, image.height);
+        staged++;
+    }
+    std::vector<std::string> worldFiles = targets(CompanionsBeside(imagePath, WorldFileExtensions()),
+                                                  CompanionsBeside(sourcePath, WorldFileExtensions()), true);
+    // A PNG or JPEG written elsewhere takes a world file too, which GDAL
+    // reads beside every format (it reads no control-point file or KML box,
+    // nor a raster table beside a PNG), also when the georeference came from
+    // GeoTIFF tags, which those formats cannot hold.
+    if (worldFiles.empty() && elsewhere && affine && ImageSaveFormatFor(imagePath.c_str()) != ImageSaveFormat::Tiff)
+        worldFiles.push_back(WithExtension(imagePath, WorldFileExtensionFor(imagePath).c_str()));
+    for (const std::string &path : worldFiles) {
         TextFileWriter file(set.Add(path));
         if (controlPoints.GetCount() >= 3) {
             if (!controlPoints.WriteWorldFileFromFit(file))
@@ -171,7 +205,13 @@ BOOL StageImageCompanions(const CZelDoc &doc, SafeFileSet &set, const std::strin
             return fail(path, FormatC("as a world file needs 3 or more control points and the sheet has %d.",
                                       controlPoints.GetCount()));
         }
+        staged++;
     }
+    // The coordinate system goes with the files that place the image
+    // elsewhere (GDAL and GIS programs read it beside a world file).
+    const std::string wkt = elsewhere ? CoordSysEsriWkt(doc.Georef().CoordSys()) : std::string();
+    if (!wkt.empty() && staged > 0)
+        StageProjectionBeside(set, imagePath, wkt);
     return TRUE;
 }
 
@@ -378,6 +418,11 @@ BOOL CDocGeoref::OpenGeoreferenceCompanion(const char *imagePath)
     case GeorefFileKind::Kml: loaded = LoadKmlFile(file); break;
     case GeorefFileKind::None: break;
     }
+    // A world file or control points name no coordinate system: the .prj
+    // beside the image (as GIS programs write it) does.
+    if (loaded && m_coordSys.empty() &&
+        (kind == GeorefFileKind::WorldFile || kind == GeorefFileKind::ControlPoints))
+        m_coordSys = CoordSysFromWkt(ReadProjectionBeside(imagePath));
     if (!loaded) {
         // The loader said what it could not read; the system's reason, when
         // there is one, goes with it.

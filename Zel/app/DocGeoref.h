@@ -130,14 +130,19 @@ std::string TableCoordSys(const CDocGeoref &georef);
 // beside it no longer describe it): the georeference files that are to
 // describe the new file are staged into the image's set, so that the image
 // and they are placed together. Those are the control-point file, raster
-// table and world files already beside imagePath, rewritten in place, and,
-// when the image goes to another file, the kinds beside sourcePath under
-// imagePath's name (extension case kept; a world file takes the extension
-// the new image's format is read with), which stay as they are. Nothing is
-// staged when the image goes over its own file unchanged, or the document
-// has no georeference. FALSE, with the reason shown, when one of them
-// cannot describe the image (a world file from fewer than 3 control points,
-// points on one line): the set must then not be committed.
+// table, world files and KML overlay already beside imagePath, rewritten in
+// place, and, when the image goes to another file, the kinds beside
+// sourcePath under imagePath's name (extension case kept; a world file takes
+// the extension GDAL reads beside the new image's format, WorldFileExtensionFor),
+// which stay as they are; there a PNG or JPEG always gets a world file (GDAL
+// reads no other kind beside a PNG; GeoTIFF tags do not travel into them),
+// and the coordinate system, when known, a .prj. A KML overlay is a box, or
+// a gx:LatLonQuad for a turned or mirrored image. Nothing is staged when the
+// image goes over its own file unchanged, or the document has no
+// georeference. FALSE, with the reason shown, when one of them cannot
+// describe the image (a world file from fewer than 3 control points, points
+// on one line, a KML overlay of a sheet mapped in metres): the set must then
+// not be committed. Every image save writes its companions through it.
 BOOL StageImageCompanions(const CZelDoc &doc, class SafeFileSet &set, const std::string &imagePath,
                           const std::string &sourcePath, bool rewrite);
 // Whether the georeference places the sheet: 3 or more control points

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -106,6 +107,57 @@ inline std::vector<double> OgrGeometryNumbers(const std::string &path)
         }
     }
     return numbers;
+}
+
+// Where GDAL places images, for many files at the cost of two programs: one
+// gdaltindex over all of them writes each one's footprint from the
+// georeference GDAL reads (world file, raster table, GeoTIFF tags) into
+// index (a GeoJSON file), and ogrinfo reads the footprints back. Each file's corners on the ground:
+// upper left, upper right, lower right, lower left. A file GDAL cannot
+// place is missing from the map.
+struct GdalCorners {
+    double x[4], y[4];
+    // The ground of the image position (s, t) in fractions of its width and
+    // height.
+    void Place(double s, double t, double *gx, double *gy) const
+    {
+        *gx = x[0] + s * (x[1] - x[0]) + t * (x[3] - x[0]);
+        *gy = y[0] + s * (y[1] - y[0]) + t * (y[3] - y[0]);
+    }
+};
+
+inline std::map<std::string, GdalCorners> GdalFootprints(const std::vector<std::string> &files,
+                                                         const std::string &index)
+{
+    std::string list;
+    for (const std::string &f : files)
+        list += " '" + f + "'";
+    // GeoJSON keeps each ring's corners in GDAL's order, also for a mirrored
+    // image, where a shapefile would turn the ring round.
+    RunCapture("gdaltindex -f GeoJSON -write_absolute_path '" + index + "'" + list + " 2>&1");
+    std::map<std::string, GdalCorners> placed;
+    std::istringstream text(RunCapture("ogrinfo -ro -al '" + index + "' 2>&1"));
+    std::string line, location;
+    while (std::getline(text, line)) {
+        const size_t at = line.find("location (String) = ");
+        if (at != std::string::npos) {
+            location = line.substr(at + 20);
+            continue;
+        }
+        const size_t open = line.find("POLYGON ((");
+        if (open == std::string::npos || location.empty())
+            continue;
+        GdalCorners c;
+        std::istringstream numbers(line.substr(open + 10));
+        char comma;
+        bool ok = true;
+        for (int i = 0; i < 4 && ok; i++)
+            ok = static_cast<bool>(numbers >> c.x[i] >> c.y[i]) && (i == 3 || (numbers >> comma));
+        if (ok)
+            placed[location] = c;
+        location.clear();
+    }
+    return placed;
 }
 
 } // namespace testcmd

@@ -322,8 +322,10 @@ BOOL SaveImage(CZelDoc &doc, const ScriptLine &l)
         return SaveImageOverItsFile(doc, WriteScriptImage);
     const CFilePath source(doc.Settings().imagePath);
     const std::string copy = source.GetDriveDir() + source.Title() + "_0.tif";
-    return WriteImageAndGeoreference(
-        doc, copy, [&](SafeFileSet &set) { return WriteScriptImage(copy, doc.Raster().Image(), set); });
+    CRasterImage scratch;
+    const CRasterImage *image = doc.ImageToSave(scratch);
+    return image && WriteImageAndGeoreference(
+                        doc, copy, [&](SafeFileSet &set) { return WriteScriptImage(copy, *image, set); });
 }
 
 BOOL SaveWorldFile(CZelDoc &doc, const ScriptLine &l)

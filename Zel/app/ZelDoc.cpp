@@ -86,6 +86,8 @@ void CZelDoc::DeleteContents()
         auto image = m_raster.EditImage(DocEditCount::NotCounted);
         FreeRasterImage(&*image);
     }
+    m_imageIsMask = false;
+    m_scanUnderMask.reset();
     m_vectors.DeleteFeatures();
     m_georef.EditControlPoints(DocEditCount::NotCounted)->RemoveAll();
     m_georef.EditWorldFile(DocEditCount::NotCounted)->Reset();
@@ -232,6 +234,8 @@ int CZelDoc::ReadImageFile(const char *path, ImageReadAs as)
     }
     NoteChange();
     m_imageFrameChanged = FALSE;
+    m_imageIsMask = false;
+    m_scanUnderMask.reset();
     m_settings.imagePath = path ? path : "";
     CImageReadInfo info;
     {
@@ -269,8 +273,10 @@ BOOL CZelDoc::OnSaveDocument(const char *path)
     int ok;
     {
         CBusyCursor busy;
-        ok = WriteImageAndGeoreference(*this, path ? path : "", [&](SafeFileSet &set) {
-            return SaveImageFile(path, m_raster.Image(), Reporter(), &set) == 1;
+        CRasterImage scratch;
+        const CRasterImage *image = ImageToSave(scratch);
+        ok = image && WriteImageAndGeoreference(*this, path ? path : "", [&](SafeFileSet &set) {
+            return SaveImageFile(path, *image, Reporter(), &set) == 1;
         });
     }
     if (!ok)

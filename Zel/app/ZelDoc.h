@@ -275,6 +275,12 @@ public:
     // usedArea the part of the area inside the image.
     VectorizeResult Vectorize(const VectorizeParams &params, VectorizeStats *stats = nullptr,
                               RECT *usedArea = nullptr);
+    // The image an image save writes: the document's, or, while that is the
+    // 0/1 mask a batch run's Vectorize left (as batch runs keep it), the
+    // scan the mask was made from, put together in scratch. nullptr, the
+    // reason reported, when the scan cannot be had: the mask was changed
+    // since by other commands, or the scan could not be kept.
+    const CRasterImage *ImageToSave(CRasterImage &scratch) const;
 
     // --- Scripts (Zel/app/ScriptEngine.cpp) ---
     // Runs one script line on this document without any dialog: TRUE when
@@ -387,6 +393,12 @@ private:
     BOOL m_imageFrameChanged = FALSE;
     RECT m_workspace{0, 0, 511, 511};
     BOOL m_quiet = FALSE;
+    // A batch Vectorize left the image as its 0/1 mask: the mask's
+    // fingerprint then, and the scan's first plane kept aside (none when
+    // it could not be kept) (ImageToSave).
+    bool m_imageIsMask = false;
+    size_t m_maskPrint = 0;
+    std::shared_ptr<CPlaneCopy> m_scanUnderMask;
 
     CDocSettings m_settings;
     CDocVectors m_vectors{*this};
@@ -418,9 +430,9 @@ BOOL WriteImageAndGeoreference(CZelDoc &doc, const std::string &path,
 template <class Write> BOOL SaveImageOverItsFile(CZelDoc &doc, Write &&write)
 {
     const std::string path = doc.Settings().imagePath;
-    if (path.empty() || !WriteImageAndGeoreference(doc, path, [&](SafeFileSet &set) {
-            return write(path, doc.Raster().Image(), set);
-        }))
+    CRasterImage scratch;
+    const CRasterImage *image = path.empty() ? nullptr : doc.ImageToSave(scratch);
+    if (!image || !WriteImageAndGeoreference(doc, path, [&](SafeFileSet &set) { return write(path, *image, set); }))
         return FALSE;
     doc.SetImageModified(FALSE);
     return TRUE;

@@ -438,10 +438,10 @@ VectorizeResult RunVectorize(const VectorizeParams &params, VectorizeData &data,
     if (usedArea)
         *usedArea = area;
 
-    std::unique_ptr<CPlaneCopy> original;
+    std::shared_ptr<CPlaneCopy> original;
     if (params.imageCopy != ImageCopy::None) {
         clock.Run(VectorizeStage::CopyImage, [&] {
-            original = std::make_unique<CPlaneCopy>(image);
+            original = std::make_shared<CPlaneCopy>(image);
             if (!original->Saved()) {
                 if (params.imageCopy == ImageCopy::RestoreAfter)
                     Ui().Message("Please reload your image file after vectorization.", MsgIcon::None, "");
@@ -524,5 +524,7 @@ VectorizeResult RunVectorize(const VectorizeParams &params, VectorizeData &data,
     if (original && params.imageCopy == ImageCopy::RestoreAfter) {
         clock.Run(VectorizeStage::RestoreImage, [&] { data.imageRestored = original->Restore(image); });
     }
+    if (params.imageCopy == ImageCopy::KeepAside)
+        data.keptPlane = std::move(original);
     return result;
 }

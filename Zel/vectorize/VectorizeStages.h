@@ -29,9 +29,10 @@ enum class TraceMode { CentreLine, Outline };
 // with the CAD tolerance after tracing.
 enum class ImageSource { Map, CadDrawing };
 // What happens to the image's first plane, which the stages overwrite:
-// nothing (batch runs keep the binary image), put back after the run, or put
-// back only when the run is cancelled.
-enum class ImageCopy { None, RestoreAfter, RestoreOnCancel };
+// nothing, put back after the run, put back only when the run is cancelled,
+// or kept aside for the caller (VectorizeData::keptPlane) while the image
+// stays binary, as batch runs keep it (put back when cancelled).
+enum class ImageCopy { None, RestoreAfter, RestoreOnCancel, KeepAside };
 // The run's outcome. The values match the document's BOOL results (1 done,
 // 0 failed); a cancelled run is neither and shows no error.
 enum class VectorizeResult { Failed = 0, Done = 1, Cancelled = -1 };
@@ -65,6 +66,9 @@ struct VectorizeData {
     NewLineStyle style;
     BOOL quiet = FALSE; // batch run: no message boxes
     bool imageRestored = false; // set by the run when the image got its own pixels back
+    // ImageCopy::KeepAside: the first plane as it was before the run, when
+    // it could be kept.
+    std::shared_ptr<class CPlaneCopy> keptPlane;
 };
 
 enum class VectorizeStage {

@@ -14,14 +14,19 @@ class CZelDoc;
 struct CFusionDlgModel;
 struct CMosaicDlgModel;
 
-// The mosaic with the georeferencing of the images' files.
+// The mosaic with the georeferencing of the images' files; a mosaic placed
+// by it gets its georeference into *placed (when given).
 int BuildFileMosaic(const std::vector<std::string> &files, int columns, int rows, CRasterImage &target, int mode,
-                    double overlapX, double overlapY);
+                    double overlapX, double overlapY, MosaicGeoreference *placed = nullptr);
 
 // "Error creating mosaic image." when the image cannot be built (also for
 // the fusion: its own message).
 std::unique_ptr<CZelDoc> CreateFusionDocument(const CFusionDlgModel &dialog);
-// A cancelled overlap search ends without the failure's message.
+// A cancelled overlap search ends without the failure's message. A mosaic
+// placed by the tiles' georeference is georeferenced itself: a world
+// transform (control points at its corners when the tiles' transform is not
+// affine), in the first image's coordinate system (its GeoTIFF keys or the
+// .prj beside it).
 std::unique_ptr<CZelDoc> CreateMosaicDocument(const CMosaicDlgModel &dialog);
 
 #endif

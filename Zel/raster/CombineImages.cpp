@@ -1,6 +1,7 @@
 #include "raster/CombineImages.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -561,26 +562,6 @@ int MatchOverlap(const CRasterImage &mosaic, RECT search, RECT overlap, const CR
     return found ? 1 : 0;
 }
 
-void MosaicOffset(int *x, int *y, const double firstInvX[4], const double firstInvY[4], int width, int height,
-                  const double tileX[4], const double tileY[4])
-{
-    const float corners[2][2] = {{0.0f, 0.0f}, {static_cast<float>(width - 1), static_cast<float>(height - 1)}};
-    float px[2], py[2];
-    for (int i = 0; i < 2; i++) {
-        const float cx = corners[i][0], cy = corners[i][1];
-        const float mx = static_cast<float>(tileX[0] * cx + tileX[1] * cy + tileX[2] * cx * cy + tileX[3]);
-        const float my = static_cast<float>(tileY[0] * cx + tileY[1] * cy + tileY[2] * cx * cy + tileY[3]);
-        px[i] = static_cast<float>(firstInvX[0] * mx + firstInvX[1] * my + firstInvX[2] * mx * my + firstInvX[3]);
-        py[i] = static_cast<float>(firstInvY[0] * mx + firstInvY[1] * my + firstInvY[2] * mx * my + firstInvY[3]);
-    }
-    // Limited before the conversion, so that a far-away tile cannot
-    // overflow the integer.
-    const float lx = std::clamp(std::min(px[0], px[1]), 0.0f, static_cast<float>(kMaxSide - 1));
-    const float ly = std::clamp(std::min(py[0], py[1]), 0.0f, static_cast<float>(kMaxSide - 1));
-    *x = static_cast<int>(lx);
-    *y = static_cast<int>(ly);
-}
-
 namespace {
 
 // The running position of the overlap-matched mosaic.
@@ -660,9 +641,155 @@ int PlaceByOverlap(CRasterImage &target, const CRasterImage &tile, int column, i
 
 } // namespace
 
-int BuildMosaic(const std::vector<std::string> &files, int columns, int rows, CRasterImage &target, int mode,
-                double overlapX, double overlapY, const MosaicGeoTransform &geo)
+namespace {
+
+// A tile of the georeferenced mosaic: where its top-left corner falls in
+// the first image's pixels, and its size.
+struct GeoTile {
+    int64_t x = 0, y = 0;
+    int width = 0, height = 0;
+};
+
+// Where the tile's corner (u, v) falls in the first image's pixels.
+void ToFirst(const double tileX[4], const double tileY[4], const double firstInvX[4], const double firstInvY[4],
+             double u, double v, double *px, double *py)
 {
+    const double mx = tileX[0] * u + tileX[1] * v + tileX[2] * u * v + tileX[3];
+    const double my = tileY[0] * u + tileY[1] * v + tileY[2] * u * v + tileY[3];
+    *px = firstInvX[0] * mx + firstInvX[1] * my + firstInvX[2] * mx * my + firstInvX[3];
+    *py = firstInvY[0] * mx + firstInvY[1] * my + firstInvY[2] * mx * my + firstInvY[3];
+}
+
+// Every tile placed by its own georeference, in whatever order the files
+// come: the canvas spans them all, and the mosaic's georeference is the
+// first image's moved to the canvas's corner. A tile that cannot be placed
+// whole (no georeference, pixels of another size or direction than the
+// first image's) refuses the mosaic, naming it.
+int BuildGeoreferencedMosaic(const std::vector<std::string> &files, size_t count, CRasterImage &target,
+                             const MosaicGeoTransform &geo, MosaicGeoreference *placed, CZelProgress &progress)
+{
+    CRasterImage first;
+    if (!LoadImageFile(files[0].c_str(), &first))
+        return 0;
+    double firstX[4], firstY[4], firstInvX[4], firstInvY[4];
+    if (!geo(files[0].c_str(), first, firstX, firstY, FALSE) ||
+        !geo(files[0].c_str(), first, firstInvX, firstInvY, TRUE))
+        return RefuseMosaic(TileName(files[0]) + " has no georeference, so the images cannot be placed by it.");
+    // Each tile's place, read before any pixel is placed.
+    std::vector<GeoTile> tiles(count);
+    int64_t left = 0, top = 0, right = first.width, bottom = first.height;
+    for (size_t i = 0; i < count; i++) {
+        CRasterImage tile;
+        if (i > 0 && !LoadImageFile(files[i].c_str(), &tile))
+            return 0;
+        const CRasterImage &t = i > 0 ? tile : first;
+        const std::string name = TileName(files[i]);
+        if (t.bitsPerSample != first.bitsPerSample || t.kind != first.kind || t.planes != first.planes)
+            return RefuseMosaic(name + " is not an image of the first one's type; the tiles must be of one type.");
+        double tx[4], ty[4];
+        if (!geo(files[i].c_str(), t, tx, ty, FALSE))
+            return RefuseMosaic(name + " has no georeference.");
+        double x0, y0, x1, y1, x2, y2;
+        ToFirst(tx, ty, firstInvX, firstInvY, 0, 0, &x0, &y0);
+        ToFirst(tx, ty, firstInvX, firstInvY, t.width, 0, &x1, &y1);
+        ToFirst(tx, ty, firstInvX, firstInvY, 0, t.height, &x2, &y2);
+        // Tiles are placed as they are, not resampled: the tile's rows and
+        // columns must run along the first image's, pixel for pixel.
+        if (!std::isfinite(x0) || !std::isfinite(y0) || std::fabs(x1 - x0 - t.width) > 1 ||
+            std::fabs(y1 - y0) > 1 || std::fabs(x2 - x0) > 1 || std::fabs(y2 - y0 - t.height) > 1)
+            return RefuseMosaic(name + " has pixels of another size or direction than " + TileName(files[0]) +
+                                "'s, so it cannot be placed without resampling.");
+        if (std::fabs(x0) > kMaxSide || std::fabs(y0) > kMaxSide)
+            return RefuseMosaic(name + " lies too far from " + TileName(files[0]) + " to share a mosaic with it.");
+        tiles[i] = {static_cast<int64_t>(std::lround(x0)), static_cast<int64_t>(std::lround(y0)), t.width, t.height};
+        left = std::min(left, tiles[i].x);
+        top = std::min(top, tiles[i].y);
+        right = std::max(right, tiles[i].x + t.width);
+        bottom = std::max(bottom, tiles[i].y + t.height);
+    }
+    // A canvas far larger than its tiles is a tile placed far off, which
+    // would bury the sheet in an empty image: the one farthest is named.
+    double area = 0;
+    for (const GeoTile &t : tiles)
+        area += double(t.width) * t.height;
+    if (right - left > kMaxSide || bottom - top > kMaxSide || double(right - left) * (bottom - top) > 16 * area) {
+        size_t far = 0;
+        double farthest = -1;
+        for (size_t i = 0; i < count; i++) {
+            const double d = std::hypot(double(tiles[i].x), double(tiles[i].y));
+            if (d > farthest) {
+                farthest = d;
+                far = i;
+            }
+        }
+        return RefuseMosaic(FormatC("%s lies %.0f pixels from %s, so the mosaic would be %lld x %lld pixels, "
+                                    "mostly empty; check its georeference.",
+                                    TileName(files[far]).c_str(), farthest, TileName(files[0]).c_str(),
+                                    static_cast<long long>(right - left), static_cast<long long>(bottom - top)));
+    }
+    CRasterImage canvas;
+    if (!canvas.CopyFrom(first, FALSE, FALSE))
+        return 0;
+    // The first image's GeoTIFF fields do not describe the canvas: its
+    // georeference is given to the caller.
+    GlobalRelease(canvas.hTiePoints);
+    canvas.hTiePoints = nullptr;
+    canvas.tiePoints = nullptr;
+    canvas.tiePointCount = 0;
+    canvas.hasPixelScale = 0;
+    canvas.hasModelTransform = 0;
+    canvas.geoCrsCode = 0;
+    canvas.geoModelType = 0;
+    canvas.width = static_cast<int32_t>(right - left);
+    canvas.height = static_cast<int32_t>(bottom - top);
+    if (canvas.GetBlockBytes() < 0 || !canvas.Alloc()) {
+        Ui().Message("Out of memory.", MsgIcon::Error);
+        return 0;
+    }
+    FillWhite(canvas);
+    for (size_t i = 0; i < count; i++) {
+        progress.StepIt();
+        if (progress.Cancelled())
+            return kMosaicCancelled;
+        CRasterImage loaded;
+        if (i > 0 && !LoadImageFile(files[i].c_str(), &loaded))
+            return 0;
+        const CRasterImage &tile = i > 0 ? loaded : first;
+        if (tile.width != tiles[i].width || tile.height != tiles[i].height)
+            return RefuseMosaic(TileName(files[i]) + " changed while the mosaic was made.");
+        const int x = static_cast<int>(tiles[i].x - left), y = static_cast<int>(tiles[i].y - top);
+        // Where tiles overlap, ink stays ink.
+        if (tile.IsBilevel()) {
+            MergeBilevel(canvas, tile, x, y);
+        } else {
+            CopyImageBlock(canvas, x, y, tile.width, tile.height, tile);
+            BlendSeams(canvas, x, y, tile.width, tile.height);
+        }
+    }
+    if (placed) {
+        // Canvas (u, v) is the first image's (u + left, v + top).
+        const double a = static_cast<double>(left), b = static_cast<double>(top);
+        for (int k = 0; k < 2; k++) {
+            const double *c = k == 0 ? firstX : firstY;
+            double *out = k == 0 ? placed->x : placed->y;
+            out[0] = c[0] + c[2] * b;
+            out[1] = c[1] + c[2] * a;
+            out[2] = c[2];
+            out[3] = c[0] * a + c[1] * b + c[2] * a * b + c[3];
+        }
+        placed->present = true;
+    }
+    MoveImageRecord(&canvas, &target);
+    return 1;
+}
+
+} // namespace
+
+int BuildMosaic(const std::vector<std::string> &files, int columns, int rows, CRasterImage &target, int mode,
+                double overlapX, double overlapY, const MosaicGeoTransform &geo, MosaicGeoreference *placed)
+{
+    if (placed)
+        *placed = MosaicGeoreference();
     if (files.empty() || columns < 1 || rows < 1)
         return 0;
     const int64_t cells = static_cast<int64_t>(columns) * rows;
@@ -671,12 +798,14 @@ int BuildMosaic(const std::vector<std::string> &files, int columns, int rows, CR
     CZelProgress progress;
     progress.SetRange(0, static_cast<int>(std::min<int64_t>(cells - 1, kMaxSide)));
 
+    if (mode == kMosaicGeoreferenced && geo)
+        return BuildGeoreferencedMosaic(files, static_cast<size_t>(std::min<int64_t>(int64_t(files.size()), cells)),
+                                        target, geo, placed, progress);
+    if (mode == kMosaicGeoreferenced)
+        mode = kMosaicGrid;
     CRasterImage first;
     if (!LoadImageFile(files[0].c_str(), &first))
         return 0;
-    double firstInvX[4] = {0, 0, 0, 0}, firstInvY[4] = {0, 0, 0, 0};
-    if (mode == kMosaicGeoreferenced && (!geo || !geo(files[0].c_str(), first, firstInvX, firstInvY, TRUE)))
-        mode = kMosaicGrid;
 
     const int64_t width = static_cast<int64_t>(columns) * first.width;
     const int64_t height = static_cast<int64_t>(rows) * first.height;
@@ -737,20 +866,8 @@ int BuildMosaic(const std::vector<std::string> &files, int columns, int rows, CR
                                             target.width, target.height));
             }
             break;
-        case kMosaicGeoreferenced: {
-            double tileX[4], tileY[4];
-            if (!geo(name.c_str(), tile, tileX, tileY, FALSE))
-                return RefuseMosaic(TileName(name) + " has no georeference.");
-            int x = 0, y = 0;
-            MosaicOffset(&x, &y, firstInvX, firstInvY, tile.width, tile.height, tileX, tileY);
-            if (!InsideMosaic(target, x, y, tile.width, tile.height))
-                return RefuseMosaic(FormatC("%s lies beyond the mosaic's %d x %d pixels of the first image's "
-                                            "georeference.",
-                                            TileName(name).c_str(), target.width, target.height));
-            CopyImageBlock(target, x, y, tile.width, tile.height, tile);
-            BlendSeams(target, x, y, tile.width, tile.height);
+        case kMosaicGeoreferenced:
             break;
-        }
         }
     }
     return 1;

@@ -70,6 +70,13 @@ enum MosaicMode { kMosaicGrid = 0, kMosaicOverlap = 1, kMosaicGeoreferenced = 2 
 using MosaicGeoTransform =
     std::function<BOOL(const char *path, const CRasterImage &image, double xCoef[4], double yCoef[4], BOOL inverse)>;
 
+// The georeference of a mosaic placed by its tiles' (mode 2): the bilinear
+// transform from its pixels to map coordinates, as MosaicGeoTransform's.
+struct MosaicGeoreference {
+    bool present = false;
+    double x[4] = {0, 0, 0, 0}, y[4] = {0, 0, 0, 0};
+};
+
 // Results of BuildMosaic beside 1 and 0.
 constexpr int kMosaicCancelled = -1;
 
@@ -78,15 +85,20 @@ constexpr int kMosaicCancelled = -1;
 // top left. Mode 0 resamples each tile to the first image's size and puts it
 // in its grid cell; mode 1 matches each tile's overlap (fractions overlapX,
 // overlapY of its size) with what is placed; mode 2 places the tiles by
-// their georeferencing (geo; without it, or without georeferencing of the
-// first image, mode 0). A mosaic that would leave out pixels of a tile is
-// refused with the reason (the first failing tile named): more images than
-// places, a tile of another depth or kind, a grid tile larger than the
-// first image, a tile placed beyond the canvas, a tile without
-// georeference in mode 2. 1 done, 0 failed (messages of its own),
-// kMosaicCancelled when the person stopped the overlap search.
+// their georeferencing (geo; without it, mode 0): each tile, the first one
+// too, at its own place whatever the files' order, on a canvas that spans
+// them all (white between them; where bi-level tiles overlap, black wins),
+// whose georeference goes to *placed. A mosaic that would leave out pixels
+// of a tile is refused with the reason (the first failing tile named): more
+// images than places, a tile of another depth or kind, a grid tile larger
+// than the first image, a tile placed beyond the canvas, and in mode 2 a
+// tile without georeference, one whose pixels differ in size or direction
+// from the first image's, or one so far off that the canvas would be
+// mostly empty. 1 done, 0 failed (messages of its own), kMosaicCancelled
+// when the person stopped.
 int BuildMosaic(const std::vector<std::string> &files, int columns, int rows, CRasterImage &target, int mode,
-                double overlapX, double overlapY, const MosaicGeoTransform &geo = MosaicGeoTransform());
+                double overlapX, double overlapY, const MosaicGeoTransform &geo = MosaicGeoTransform(),
+                MosaicGeoreference *placed = nullptr);
 
 // Finds where the tile's template (inclusive rectangle of the tile) fits
 // the mosaic best with its top-left corner inside the search rectangle
@@ -108,11 +120,5 @@ void BlendSeams(CRasterImage &mosaic, int x, int y, int w, int h);
 // (nearest sample). 1 done; 0 when the depths or planes differ or either
 // has no pixels.
 int ResizeToMatch(CRasterImage &target, const CRasterImage &source);
-
-// Where a georeferenced tile of width x height goes in the mosaic: its
-// corners through the tile's pixel-to-map and the first image's map-to-pixel
-// transform; the smaller coordinates, at least 0.
-void MosaicOffset(int *x, int *y, const double firstInvX[4], const double firstInvY[4], int width, int height,
-                  const double tileX[4], const double tileY[4]);
 
 #endif

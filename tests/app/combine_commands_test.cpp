@@ -135,8 +135,9 @@ TEST(CombineCommands, GeoreferencedMosaicUsesTheWorldFiles)
     std::unique_ptr<CZelDoc> doc = CreateMosaicDocument(dialog);
     ASSERT_TRUE(doc);
     const CRasterImage &m = doc->Raster().Image();
-    ASSERT_EQ(m.width, 200);
-    ASSERT_EQ(m.height, 160);
+    // The canvas spans the tiles.
+    ASSERT_EQ(m.width, 190);
+    ASSERT_EQ(m.height, 150);
     int wrong = 0;
     for (int y = 0; y < 150; y++)
         for (int x = 0; x < 190; x++)

@@ -322,10 +322,8 @@ BOOL SaveImage(CZelDoc &doc, const ScriptLine &l)
         return SaveImageOverItsFile(doc, WriteScriptImage);
     const CFilePath source(doc.Settings().imagePath);
     const std::string copy = source.GetDriveDir() + source.Title() + "_0.tif";
-    CRasterImage scratch;
-    const CRasterImage *image = doc.ImageToSave(scratch);
-    return image && WriteImageAndGeoreference(
-                        doc, copy, [&](SafeFileSet &set) { return WriteScriptImage(copy, *image, set); });
+    return doc.WriteImageAndGeoreference(
+        copy, [&](SafeFileSet &set, const CRasterImage &image) { return WriteScriptImage(copy, image, set); });
 }
 
 BOOL SaveWorldFile(CZelDoc &doc, const ScriptLine &l)

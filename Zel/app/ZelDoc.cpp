@@ -273,10 +273,8 @@ BOOL CZelDoc::OnSaveDocument(const char *path)
     int ok;
     {
         CBusyCursor busy;
-        CRasterImage scratch;
-        const CRasterImage *image = ImageToSave(scratch);
-        ok = image && WriteImageAndGeoreference(*this, path ? path : "", [&](SafeFileSet &set) {
-            return SaveImageFile(path, *image, Reporter(), &set) == 1;
+        ok = WriteImageAndGeoreference(path ? path : "", [&](SafeFileSet &set, const CRasterImage &image) {
+            return SaveImageFile(path, image, Reporter(), &set) == 1;
         });
     }
     if (!ok)
@@ -347,11 +345,15 @@ BOOL CZelDoc::SaveImageFirst(const std::string &what, ImageFit fit, std::string 
     return TRUE;
 }
 
-BOOL WriteImageAndGeoreference(CZelDoc &doc, const std::string &path, const std::function<bool(SafeFileSet &)> &stage)
+BOOL CZelDoc::WriteImageAndGeoreference(const std::string &path,
+                                        const std::function<bool(SafeFileSet &, const CRasterImage &)> &stage)
 {
+    CZelDoc &doc = *this;
     ForgetFileError();
     SafeFileSet set;
-    if (path.empty() || !stage(set))
+    CRasterImage scratch;
+    const CRasterImage *image = path.empty() ? nullptr : ImageToSave(scratch);
+    if (!image || !stage(set, *image))
         return FALSE;
     if (!StageImageCompanions(doc, set, path, doc.Settings().imagePath, doc.IsImageModified() != FALSE))
         return FALSE;

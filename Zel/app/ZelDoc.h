@@ -275,12 +275,16 @@ public:
     // usedArea the part of the area inside the image.
     VectorizeResult Vectorize(const VectorizeParams &params, VectorizeStats *stats = nullptr,
                               RECT *usedArea = nullptr);
-    // The image an image save writes: the document's, or, while that is the
-    // 0/1 mask a batch run's Vectorize left (as batch runs keep it), the
-    // scan the mask was made from, put together in scratch. nullptr, the
-    // reason reported, when the scan cannot be had: the mask was changed
-    // since by other commands, or the scan could not be kept.
-    const CRasterImage *ImageToSave(CRasterImage &scratch) const;
+    // The image written to path together with the georeference files that
+    // describe it there (StageImageCompanions): stage puts the image it is
+    // given into the set as its first member (true when it did). That image
+    // is the document's, or, while the document's is the 0/1 mask a batch
+    // run's Vectorize left (as batch runs keep it), the scan the mask was
+    // made from; once that mask was changed by other commands, or the scan
+    // could not be kept, nothing is written (the reason shown). Both are
+    // placed, or neither (the reason shown): FALSE then.
+    BOOL WriteImageAndGeoreference(const std::string &path,
+                                   const std::function<bool(SafeFileSet &, const CRasterImage &)> &stage);
 
     // --- Scripts (Zel/app/ScriptEngine.cpp) ---
     // Runs one script line on this document without any dialog: TRUE when
@@ -386,6 +390,10 @@ private:
     // Saves the image under a name the person chooses (the image's path
     // proposed); FALSE when cancelled or it failed (after its message).
     BOOL SaveImageAsChosen();
+    // The image an image save writes (WriteImageAndGeoreference): the
+    // document's, or the scan under a batch run's mask, put together in
+    // scratch; nullptr, the reason reported, when it cannot be had.
+    const CRasterImage *ImageToSave(CRasterImage &scratch) const;
 
     // --- Image and flags (data) ---
     BOOL m_imageModified = FALSE;
@@ -416,13 +424,6 @@ private:
 // that copy could not be read (the image as last saved stays).
 BOOL TakeUpRecoveredWork(CZelDoc &doc, const std::string &project, const std::string &editedImage);
 
-// The document's image written to path together with the georeference
-// files that describe it there (StageImageCompanions): stage puts the image
-// into the set as its first member (true when it did). Both are placed, or
-// neither (the reason shown): FALSE then.
-BOOL WriteImageAndGeoreference(CZelDoc &doc, const std::string &path,
-                               const std::function<bool(SafeFileSet &)> &stage);
-
 // The document's image written over its own file by write (a function of
 // the path and the image, true when it wrote the file): the file holds the
 // image as it is, which then counts as saved. FALSE without an image path or
@@ -430,9 +431,9 @@ BOOL WriteImageAndGeoreference(CZelDoc &doc, const std::string &path,
 template <class Write> BOOL SaveImageOverItsFile(CZelDoc &doc, Write &&write)
 {
     const std::string path = doc.Settings().imagePath;
-    CRasterImage scratch;
-    const CRasterImage *image = path.empty() ? nullptr : doc.ImageToSave(scratch);
-    if (!image || !WriteImageAndGeoreference(doc, path, [&](SafeFileSet &set) { return write(path, *image, set); }))
+    if (path.empty() || !doc.WriteImageAndGeoreference(path, [&](SafeFileSet &set, const CRasterImage &image) {
+            return write(path, image, set);
+        }))
         return FALSE;
     doc.SetImageModified(FALSE);
     return TRUE;

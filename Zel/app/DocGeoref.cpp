@@ -10,6 +10,7 @@
 
 #include "georef/CoordSystem.h"
 #include "georef/GeorefFiles.h"
+#include "georef/GeorefFileWriting.h"
 #include "platform/AsciiText.h"
 #include "platform/FilePath.h"
 #include "platform/TextFile.h"

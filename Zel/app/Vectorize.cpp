@@ -53,7 +53,10 @@ VectorizeResult CZelDoc::Vectorize(const VectorizeParams &params, VectorizeStats
     data.quiet = m_quiet;
     const VectorizeResult result = RunVectorize(p, data, stats, usedArea);
     if (p.imageCopy == ImageCopy::KeepAside && !data.imageRestored) {
-        m_scanUnderMask = data.keptPlane && data.keptPlane->Saved() ? data.keptPlane : nullptr;
+        std::shared_ptr<CPlaneCopy> kept = data.keptPlane;
+        m_scanUnderMask = nullptr;
+        if (kept && kept->Saved())
+            m_scanUnderMask = [kept](CRasterImage &image) { return kept->Restore(image); };
         m_imageIsMask = true;
     }
     if (m_imageIsMask && (onMask || p.imageCopy == ImageCopy::KeepAside))
@@ -75,7 +78,7 @@ const CRasterImage *CZelDoc::ImageToSave(CRasterImage &scratch) const
     if (!m_imageIsMask)
         return &image;
     const bool changed = ImagePrint(image) != m_maskPrint;
-    if (!changed && m_scanUnderMask && scratch.CopyFrom(image, TRUE, TRUE) && m_scanUnderMask->Restore(scratch))
+    if (!changed && m_scanUnderMask && scratch.CopyFrom(image, TRUE, TRUE) && m_scanUnderMask(scratch))
         return &scratch;
     const std::string name = CFilePath(m_settings.imagePath).GetFileName();
     Report("The image " + name + " is not saved: Vectorize left it as the black-and-white mask it traced" +

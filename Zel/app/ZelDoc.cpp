@@ -87,7 +87,7 @@ void CZelDoc::DeleteContents()
         FreeRasterImage(&*image);
     }
     m_imageIsMask = false;
-    m_scanUnderMask.reset();
+    m_scanUnderMask = nullptr;
     m_vectors.DeleteFeatures();
     m_georef.EditControlPoints(DocEditCount::NotCounted)->RemoveAll();
     m_georef.EditWorldFile(DocEditCount::NotCounted)->Reset();
@@ -235,7 +235,7 @@ int CZelDoc::ReadImageFile(const char *path, ImageReadAs as)
     NoteChange();
     m_imageFrameChanged = FALSE;
     m_imageIsMask = false;
-    m_scanUnderMask.reset();
+    m_scanUnderMask = nullptr;
     m_settings.imagePath = path ? path : "";
     CImageReadInfo info;
     {

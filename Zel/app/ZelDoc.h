@@ -406,7 +406,7 @@ private:
     // it could not be kept) (ImageToSave).
     bool m_imageIsMask = false;
     size_t m_maskPrint = 0;
-    std::shared_ptr<CPlaneCopy> m_scanUnderMask;
+    std::function<bool(CRasterImage &)> m_scanUnderMask; // puts the scan's plane back into an image
 
     CDocSettings m_settings;
     CDocVectors m_vectors{*this};

@@ -1,4 +1,5 @@
 #include "georef/GeorefFiles.h"
+#include "georef/GeorefFileWriting.h"
 
 #include <algorithm>
 #include <cctype>

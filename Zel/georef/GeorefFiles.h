@@ -29,16 +29,6 @@ enum class GeorefFileKind { None, ControlPoints, WorldFile, Table, Kml };
 // ".tab", ".kml"; None for anything else.
 GeorefFileKind GeorefKindOfPath(const std::string &path);
 
-// The extensions of world files, as GDAL reads them beside images, lower
-// case without the dot: "tfw", "jgw", "bpw", "pgw", "gfw", the long forms
-// ("tifw", "pngw", ...) and "wld" last.
-const std::vector<std::string> &WorldFileExtensions();
-// The world file's extension GDAL looks for first beside an image of this
-// name: the first and last letters of its extension and "w" ("tfw" for
-// ".tif" and ".tiff", "jgw" for ".jpg", "pgw" for ".png"); "wld" for a name
-// without such an extension.
-std::string WorldFileExtensionFor(const std::string &imagePath);
-
 // The first file beside the image (its path with the extension replaced)
 // in the order .cpt, the world files (WorldFileExtensions), .tab, .kml; each
 // extension is tried in lower case, then in upper case. Empty when there
@@ -54,14 +44,6 @@ BOOL ReadKmlValue(const std::string &line, const char *openTag, const char *clos
 // the four is missing; *reason (when given) then says which.
 BOOL ReadKmlBox(const char *path, double *north, double *south, double *east, double *west,
                 std::string *reason = nullptr);
-
-// A KML ground overlay of the image named imageName (its href) whose
-// pixel-to-longitude/latitude affine transform is x, y (corner
-// coordinates): a LatLonBox when the image's top is north and its left
-// west, else a gx:LatLonQuad of its four corners (a turned or mirrored
-// image). CControlPtList::ReadKmlCorners reads either.
-void WriteKmlOverlay(class TextFileWriter &file, const std::string &imageName, const double x[3], const double y[3],
-                     double width, double height);
 
 // The image's bilinear transform from pixels to map coordinates (map to
 // pixels with inverse), for the mosaic builder: from the record's GeoTIFF

@@ -15,6 +15,7 @@
 #include "formats/CurveSampling.h"
 #include "formats/DxfIn.h"
 #include "formats/ImportSupport.h"
+#include "formats/NumberText.h"
 #include "georef/ControlPt.h"
 #include "georef/Triangle.h"
 #include "platform/UiHelpers.h"
@@ -96,6 +97,17 @@ std::string CDxfIn::CheckWhole(DxfPairReader &in)
         if (!in.CodeIsNumber())
             return FormatC("line %lld: \"%s\" stands where a group code belongs%s; the file is damaged there.",
                            static_cast<long long>(in.Lines() - 1), in.BadCode().c_str(), where().c_str());
+        // A coordinate, height or angle of a drawing's entity that is no
+        // finite number would be read as 0: the whole file is refused
+        // instead, as every text reader of coordinates refuses it.
+        if (code >= 10 && code <= 59 && inSection &&
+            (NamesEqual(section, "ENTITIES") || NamesEqual(section, "BLOCKS"))) {
+            const char *text = value.c_str();
+            double number = 0.0;
+            const NumberRead read = ScanNumber(&text, &number);
+            if (read == NumberRead::NotFinite || read == NumberRead::TooLarge)
+                return RefusedNumberText(read, in.Lines(), value);
+        }
         if (expectName) {
             expectName = false;
             if (code == 2) {

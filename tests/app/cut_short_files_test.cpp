@@ -237,6 +237,40 @@ TEST(CutShortFiles, ADamagedDxfEntityIsNamedByItsEntityName)
     EXPECT_TRUE(doc.Vectors().Lines().IsEmpty());
 }
 
+// A coordinate that is no finite number would be read as 0 and pull the
+// line to the origin: the file is refused, naming the line; the same
+// texts in the header (writers put 1e+20 there) are no coordinates.
+TEST(CutShortFiles, ADxfCoordinateThatIsNoFiniteNumberIsRefused)
+{
+    const struct {
+        const char *x;
+        const char *expected;
+    } kCases[] = {
+        {"nan", "bad.dxf: line 24: \"nan\" holds a coordinate that is not a finite number."},
+        {"-inf", "bad.dxf: line 24: \"-inf\" holds a coordinate that is not a finite number."},
+        {"1e39", "bad.dxf: line 24: \"1e39\" holds a coordinate beyond 3.4e38"},
+        {"5.0", nullptr},
+    };
+    for (const auto &c : kCases) {
+        TempDir dir;
+        WriteFileBytes(dir.File("bad.dxf"), std::string("0\nSECTION\n2\nHEADER\n9\n$EXTMIN\n10\n1e+20\n0\nENDSEC\n"
+                                                         "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n1.0\n20\n2.0\n11\n") +
+                                                 c.x + "\n21\n0\n0\nENDSEC\n0\nEOF\n");
+        RecordingUiServices ui;
+        ScopedUi scope(ui);
+        CZelDoc doc;
+        doc.SetQuiet(TRUE);
+        const bool read = doc.ExecuteScriptLine(("LoadVector " + dir.File("bad.dxf")).c_str());
+        EXPECT_EQ(read, c.expected == nullptr) << c.x;
+        if (c.expected) {
+            EXPECT_NE(MessageText(ui).find(c.expected), std::string::npos) << MessageText(ui);
+            EXPECT_TRUE(doc.Vectors().Lines().IsEmpty());
+        } else {
+            EXPECT_EQ(doc.Vectors().Lines().GetCount(), 1) << MessageText(ui);
+        }
+    }
+}
+
 // A raster table cut anywhere, inside its third tie point too, is refused
 // with how far it got: a part of a point is no point, and a table without
 // its CoordSys clause places the points in no system. The control points

@@ -339,13 +339,15 @@ TEST_P(DxfImport, MapsThroughTheTransformRecords)
     EXPECT_NEAR((*doc.points.begin())->y, 0.5, 1e-4);
 }
 
-// Odd values never become undefined conversions: infinities and NaN read as
-// 0, huge numbers saturate.
+// Odd values never become undefined conversions: whole numbers beyond any
+// integer are held, and a coordinate, height or angle that is no finite
+// number, or beyond what single precision holds, refuses the file rather
+// than being read as 0.
 TEST_P(DxfImport, OddNumbersAreHeld)
 {
     Doc doc;
-    ASSERT_TRUE(Read(DxfWithEntities({"0 LINE", "10 nan", "20 inf", "11 1e300", "21 -1e300",
-                               "0 CIRCLE", "10 1e39", "20 0", "40 1e30",
+    ASSERT_TRUE(Read(DxfWithEntities({"0 LINE", "10 -1e38", "20 0", "11 1e30", "21 -1e30",
+                               "0 CIRCLE", "10 1e37", "20 0", "40 1e30",
                                "0 TEXT", "10 -1e20", "20 3e9", "1 x",
                                "0 MTEXT", "10 0", "20 0", "71 1e10", "1 y",
                                // Whole numbers beyond any integer in a hatch's paths and edges.
@@ -356,9 +358,13 @@ TEST_P(DxfImport, OddNumbersAreHeld)
                                "0 garbage", "999 abc", "10 x1", "20 y"}),
                      doc));
     ASSERT_GE(doc.lines.GetCount(), 1);
-    EXPECT_EQ(doc.Line(0).At(0).x, 0.0f);
-    EXPECT_EQ(doc.Line(0).At(0).y, 0.0f);
-    EXPECT_TRUE(std::isfinite(doc.Line(0).At(1).x));
+    EXPECT_EQ(doc.Line(0).At(0).x, -1e38f);
+    EXPECT_EQ(doc.Line(0).At(1).y, -1e30f);
+    for (const char *odd : {"10 nan", "20 inf", "11 1e300", "21 -1e39", "40 -infinity"}) {
+        Doc refused;
+        EXPECT_FALSE(Read(DxfWithEntities({"0 LINE", "10 1", "20 2", "11 3", "21 4", odd}), refused)) << odd;
+        EXPECT_EQ(refused.lines.GetCount(), 0) << odd;
+    }
 }
 
 TEST_P(DxfImport, RefusesWhatItCannotRead)

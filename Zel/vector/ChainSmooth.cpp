@@ -17,6 +17,7 @@
 #include "platform/UiHelpers.h"
 #include "vector/Chain.h"
 #include "vector/ChainList.h"
+#include "vector/LayerEdges.h"
 #include "geometry/Matrix.h"
 
 namespace {
@@ -301,12 +302,14 @@ BOOL CChainList::BSplineSmoothAll(int step, int nodes)
 {
     if (!BSplineFits(step, nodes))
         return FALSE;
+    if (!SmoothLayerEdges(*this, RECT{0, 0, 0, 0}, [=](CChain &c) { return c.BSplineSmooth(step, nodes) != FALSE; }))
+        return FALSE;
     CZelProgress progress;
     progress.SetRange(0, GetCount() / 20);
     progress.SetStep(1);
     int i = 0;
     for (CChain *c : *this) {
-        if (!c->BSplineSmooth(step, nodes))
+        if (!IsLayerEdgeRing(*c) && !c->BSplineSmooth(step, nodes))
             return FALSE;
         if (++i % 20 == 0)
             progress.StepIt();
@@ -317,8 +320,12 @@ BOOL CChainList::BSplineSmoothAll(int step, int nodes)
 void CChainList::GeneralizeAll(float tolerance, const RECT &rect)
 {
     const bool all = IsRectEmpty(&rect) != FALSE;
+    SmoothLayerEdges(*this, rect, [tolerance](CChain &c) {
+        c.Generalize(tolerance);
+        return true;
+    });
     for (CChain *c : *this)
-        if (all || c->MeetsRect(rect))
+        if ((all || c->MeetsRect(rect)) && !IsLayerEdgeRing(*c))
             c->Generalize(tolerance);
     MarkModified();
 }

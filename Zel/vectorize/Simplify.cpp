@@ -10,6 +10,7 @@
 #include "platform/UiServices.h"
 #include "vector/Chain.h"
 #include "vector/ChainList.h"
+#include "vector/LayerEdges.h"
 
 // --- Distances ---------------------------------------------------------------------
 
@@ -309,15 +310,23 @@ namespace {
 
 // The command's simplification: a closed line stays a ring, one that would
 // fold onto a spike keeps its vertices.
-void SimplifyKeepingRings(CChain *line, double tolerance)
+bool SimplifyKeepingRings(CChain *line, double tolerance)
 {
     if (line->GetCount() < 4 || !line->IsClosed(0)) {
         SimplifyPolyline(line, tolerance);
-        return;
+        return true;
     }
     std::vector<CPointf> before = line->Points();
     if (SimplifyPolyline(line, tolerance) > 0 && line->GetCount() < 4)
         line->SetPoints(std::move(before));
+    return true;
+}
+
+// The polygon layer's lines along the edges they share, those meeting rect
+// (all for an empty one).
+void SimplifyLayerEdges(CChainList &lines, double tolerance, const RECT &rect)
+{
+    SmoothLayerEdges(lines, rect, [tolerance](CChain &c) { return SimplifyKeepingRings(&c, tolerance); });
 }
 
 } // namespace
@@ -326,11 +335,13 @@ BOOL SimplifyChainList(CChainList *list, double tolerance)
 {
     if (!list)
         return TRUE;
+    SimplifyLayerEdges(*list, tolerance, RECT{0, 0, 0, 0});
     CZelProgress progress;
     progress.SetRange(0, list->GetCount());
     progress.SetStep(1);
     for (CChain *line : *list) {
-        SimplifyKeepingRings(line, tolerance);
+        if (!IsLayerEdgeRing(*line))
+            SimplifyKeepingRings(line, tolerance);
         progress.StepIt();
     }
     return TRUE;
@@ -408,12 +419,13 @@ void SimplifyLinesInRect(CChainList &lines, double tolerance, const RECT &rect)
     if (IsRectEmpty(&rect)) {
         SimplifyChainList(&lines, tolerance);
     } else {
+        SimplifyLayerEdges(lines, tolerance, rect);
         CZelProgress progress;
         progress.SetRange(0, lines.GetCount() / 20);
         progress.SetStep(1);
         int i = 0;
         for (CChain *c : lines) {
-            if (c->MeetsRect(rect))
+            if (c->MeetsRect(rect) && !IsLayerEdgeRing(*c))
                 SimplifyKeepingRings(c, tolerance);
             if (++i % 20 == 0)
                 progress.StepIt();

@@ -1,15 +1,25 @@
 // Smoothing and generalisation of lines: the B-spline, Generalize and the
-// removal of collinear vertices, and their forms over a list.
+// removal of collinear vertices, and their forms over a list, which move a
+// polygon layer's shared boundaries once for both faces.
 #include <gtest/gtest.h>
 
 #include "vectorize/Simplify.h"
 
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
+#include "ListTestSupport.h"
 #include "VectorTestSupport.h"
+#include "formats/RegionFaces.h"
 #include "platform/UiServices.h"
 #include "vector/ChainList.h"
+#include "vector/LayerEdges.h"
+#include "vector/LineEditDlgModels.h"
 
 namespace {
 
@@ -371,4 +381,160 @@ TEST(SmoothList, GeneralizeAndSimplifyInARectangle)
             SimplifyLinesInRect(list, 1.0, r);
         EXPECT_EQ(far->GetCount(), 2) << mode;
     }
+}
+
+namespace {
+
+// From a to b through 7 vertices between, each 0.75 off the straight way
+// to alternate sides.
+std::vector<CPointf> Zigzag(CPointf a, CPointf b)
+{
+    std::vector<CPointf> v{a};
+    const float dx = (b.x - a.x) / 8, dy = (b.y - a.y) / 8;
+    for (int i = 1; i < 8; i++) {
+        const float off = i % 2 ? 0.75f : -0.75f;
+        v.emplace_back(a.x + dx * i + (dy != 0 ? off : 0), a.y + dy * i + (dx != 0 ? off : 0));
+    }
+    v.push_back(b);
+    return v;
+}
+
+// The paths one after the other (each reversed where asked), closed.
+std::vector<CPointf> RingOf(std::initializer_list<std::pair<std::vector<CPointf>, bool>> paths)
+{
+    std::vector<CPointf> ring;
+    for (auto [path, reversed] : paths) {
+        if (reversed)
+            std::reverse(path.begin(), path.end());
+        ring.insert(ring.end(), path.begin() + (ring.empty() ? 0 : 1), path.end());
+    }
+    return ring;
+}
+
+CPointf GridNode(int i, int j)
+{
+    return CPointf(10.0f + 40.0f * static_cast<float>(i), 10.0f + 40.0f * static_cast<float>(j));
+}
+
+// A polygon layer as Create Polygon Layer leaves it: 2 x 2 cells 40 wide
+// whose boundaries zigzag, the ring round them all and an island in the
+// first cell; beside it a closed line and an open line of no layer.
+void AddZigzagLayer(CChainList &lines)
+{
+    const auto h = [](int i, int j) { return Zigzag(GridNode(i, j), GridNode(i + 1, j)); };
+    const auto v = [](int i, int j) { return Zigzag(GridNode(i, j), GridNode(i, j + 1)); };
+    std::vector<std::vector<CPointf>> rings;
+    for (int j = 0; j < 2; j++)
+        for (int i = 0; i < 2; i++)
+            rings.push_back(RingOf({{h(i, j), false}, {v(i + 1, j), false}, {h(i, j + 1), true}, {v(i, j), true}}));
+    rings.push_back(RingOf({{h(0, 0), false}, {h(1, 0), false}, {v(2, 0), false}, {v(2, 1), false},
+                            {h(1, 2), true}, {h(0, 2), true}, {v(0, 1), true}, {v(0, 0), true}}));
+    rings.push_back(RingOf({{Zigzag({20, 20}, {40, 20}), false}, {Zigzag({40, 20}, {40, 40}), false},
+                            {Zigzag({20, 40}, {40, 40}), true}, {Zigzag({20, 20}, {20, 40}), true}}));
+    for (std::vector<CPointf> &ring : rings) {
+        CChain *c = lines.NewChain();
+        c->SetPoints(std::move(ring));
+        c->m_polygonEdge = true;
+        c->RecalcRect();
+    }
+    CChain *plain = lines.NewChain();
+    plain->SetPoints(RingOf({{Zigzag({120, 10}, {160, 10}), false}, {Zigzag({160, 10}, {160, 50}), false},
+                             {Zigzag({120, 50}, {160, 50}), true}, {Zigzag({120, 10}, {120, 50}), true}}));
+    CChain *open = lines.NewChain();
+    open->SetPoints(Zigzag({120, 70}, {160, 90}));
+    for (CChain *c : {plain, open})
+        c->RecalcRect();
+}
+
+int FacesOf(const CChainList &lines)
+{
+    CPolyChainList polygons;
+    EXPECT_TRUE(GroupRegionPolygons(lines, polygons));
+    return polygons.GetCount();
+}
+
+} // namespace
+
+// Each way of smoothing the lines, from the desktop's dialogs or the list:
+// the polygon layer's boundaries run along both faces' lines vertex for
+// vertex, its nodes stay, its faces stay as many; other lines are smoothed
+// on their own as before; the dialog's Cancel gives the layer back.
+TEST(SmoothList, PolygonLayerBoundariesMoveOnceForBothFaces)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    struct Way {
+        const char *name;
+        std::function<std::unique_ptr<CLineDlgModel>(CChainList &)> smooth; // the dialog left open, or null
+        std::function<void(CChain &)> alone; // what a line of no layer gets
+    };
+    const Way ways[] = {
+        {"B-Spline Smoothing", [](CChainList &l) -> std::unique_ptr<CLineDlgModel> {
+             auto dlg = std::make_unique<CBSplineDlg>(l);
+             dlg->PressApply(dlg->Texts());
+             return dlg;
+         }, [](CChain &c) { c.BSplineSmooth(1, 2); }},
+        {"Smooth Lines", [](CChainList &l) -> std::unique_ptr<CLineDlgModel> {
+             auto dlg = std::make_unique<CNodesThreshDialog>(
+                 l, 1.0f, RECT{0, 0, 0, 0}, [&l](float t, const RECT &r) { SimplifyLinesInRect(l, t, r); });
+             dlg->PressApply(dlg->Texts());
+             return dlg;
+         }, [](CChain &c) { SimplifyPolyline(&c, 1.0); }},
+        {"Generalize", [](CChainList &l) -> std::unique_ptr<CLineDlgModel> {
+             l.GeneralizeAll(1.0f, RECT{0, 0, 0, 0});
+             return nullptr;
+         }, [](CChain &c) { c.Generalize(1.0f); }},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        CChainList lines;
+        AddZigzagLayer(lines);
+        const auto before = PointsOf(lines);
+        ASSERT_EQ(FacesOf(lines), 4 + 1 + 1) << "the cells, the island, the line of no layer";
+        std::vector<std::unique_ptr<CChain>> alone;
+        for (const CChain *c : lines)
+            if (!c->m_polygonEdge) {
+                alone.push_back(std::make_unique<CChain>());
+                alone.back()->CopyFrom(*c);
+                way.alone(*alone.back());
+            }
+
+        const std::unique_ptr<CLineDlgModel> dlg = way.smooth(lines);
+        ASSERT_NE(PointsOf(lines), before) << "nothing was smoothed";
+        EXPECT_EQ(FacesOf(lines), 4 + 1 + 1);
+        // Every stretch of the cells' and the outer ring's boundaries is
+        // run along by exactly two of them.
+        std::map<std::pair<std::pair<float, float>, std::pair<float, float>>, int> uses;
+        int ring = 0;
+        for (const CChain *c : lines) {
+            if (!c->m_polygonEdge || ring++ == 5) // the island bounds one face
+                continue;
+            for (int i = 0; i + 1 < c->GetCount(); i++) {
+                std::pair<float, float> a{c->At(i).x, c->At(i).y}, b{c->At(i + 1).x, c->At(i + 1).y};
+                uses[std::minmax(a, b)]++;
+            }
+        }
+        for (const auto &[segment, n] : uses)
+            ASSERT_EQ(n, 2) << segment.first.first << "," << segment.first.second << " - " << segment.second.first
+                            << "," << segment.second.second;
+        // The nodes where three or four cells' boundaries meet stay.
+        for (const CPointf node : {GridNode(1, 0), GridNode(0, 1), GridNode(1, 1), GridNode(2, 1), GridNode(1, 2)}) {
+            int along = 0;
+            for (const CChain *c : lines)
+                along += std::count(c->Points().begin(), c->Points().end(), node) > 0;
+            EXPECT_GE(along, 3) << node.x << "," << node.y;
+        }
+        size_t k = 0;
+        for (const CChain *c : lines) {
+            if (!c->m_polygonEdge) {
+                EXPECT_EQ(c->Points(), alone[k++]->Points()) << "a line of no layer is smoothed on its own";
+            }
+        }
+
+        if (dlg) {
+            dlg->PressCancel();
+            EXPECT_EQ(PointsOf(lines), before);
+        }
+    }
+    EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
 }

@@ -3,12 +3,15 @@
 // features they were (overlapping ones two, holes holes, a multipolygon one
 // feature, with their IDs and values), our own outline regions come back as
 // they went, and neither an import nor a saved project turns outline
-// regions into a polygon layer.
+// regions into a polygon layer. A polygon layer smoothed, B-splined or
+// generalised keeps its faces: as many, none overlapping, none invalid.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
+#include <iostream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,6 +80,38 @@ for values, h in [x for xs in left.values() for x in xs]:
 print('\n'.join(faults) or 'ok')
 )";
 
+// Compares the faces of polygon layers smoothed (each file after the
+// first) with the faces before (the first): prints "ok" for each, or the
+// count that changed, the overlapping pairs (sharing more than 1e-6 px2),
+// the invalid faces and the new faces under 1 px2.
+const char *const kFacesKept = R"(
+import sys
+from osgeo import ogr
+from shapely import wkb
+def read(path):
+    ds = ogr.Open(path)
+    return [wkb.loads(bytes(f.GetGeometryRef().ExportToWkb())) for f in ds.GetLayer(0)]
+before = read(sys.argv[1])
+for path in sys.argv[2:]:
+    after = read(path)
+    faults = []
+    if len(before) != len(after):
+        faults.append('%d faces became %d' % (len(before), len(after)))
+    box = [g.bounds for g in after]
+    pairs = sum(1 for i in range(len(after)) for j in range(i + 1, len(after))
+                if box[i][0] <= box[j][2] and box[j][0] <= box[i][2] and box[i][1] <= box[j][3]
+                and box[j][1] <= box[i][3] and after[i].intersection(after[j]).area > 1e-6)
+    if pairs:
+        faults.append('%d overlapping pairs' % pairs)
+    invalid = [g.wkt for g in after if not g.is_valid]
+    if invalid:
+        faults.append('invalid: %s' % invalid[:3])
+    small = sum(1 for g in after if g.area < 1) - sum(1 for g in before if g.area < 1)
+    if small > 0:
+        faults.append('%d new faces under 1 px2' % small)
+    print(' '.join(faults) or 'ok')
+)";
+
 // Two overlapping squares, a square with a hole and a multipolygon of two
 // squares, in the pixels of a 64 x 48 sheet.
 const char *const kPolygons[] = {
@@ -118,6 +153,21 @@ void MakeSheet(CZelDoc &doc, const TempDir &dir)
     doc.UpdateWorkspaceRect();
 }
 
+// A sheet of 5 x 7 cells 40 pixels wide drawn with lines 3 pixels wide.
+void MakeGridSheet(CZelDoc &doc, const TempDir &dir)
+{
+    doc.SetQuiet(TRUE);
+    const int cell = 40, width = 3, w = 5 * cell + 20, h = 7 * cell + 20;
+    auto img = MakeImage(w, h, 1, 1, RI_KIND_WHITE_IS_ZERO);
+    for (int y = 8; y <= 8 + 7 * cell; y++)
+        for (int x = 8; x <= 8 + 5 * cell; x++)
+            if ((x - 8) % cell < width || (y - 8) % cell < width)
+                img->pixels[y * img->GetRowBytes() + x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+    MoveImageRecord(img.get(), &*doc.Raster().EditImage());
+    doc.Settings().imagePath = dir.File("grid.tif");
+    doc.UpdateWorkspaceRect();
+}
+
 void AddRing(CChainList &lines, std::vector<CPointf> points)
 {
     CChain *c = lines.NewChain();
@@ -145,6 +195,7 @@ protected:
         if (m_python.empty() || !testcmd::HaveProgram("ogr2ogr"))
             GTEST_SKIP() << "ogr2ogr, python3-shapely or python3-gdal is not installed";
         std::ofstream(m_dir.File("compare.py")) << kCompare;
+        std::ofstream(m_dir.File("faces.py")) << kFacesKept;
     }
 
     std::string Compare(const char *mode, const std::string &want, const std::string &got) const
@@ -329,4 +380,53 @@ TEST_F(RegionRoundTrip, RealSheetsOutlinesComeBackAndTheDialogBuildsAsTheScript)
         return byWay;
     }();
     EXPECT_EQ(counts, (std::map<std::string, long>{{"dialog", 52}, {"script", 52}}));
+}
+
+// The polygon layers of a grid of 5 x 7 cells and of a fax page keep their
+// faces through each way of smoothing their lines: the script's LineSmooth
+// and BSpline, and the generalisation of every line.
+TEST_F(RegionRoundTrip, SmoothedPolygonLayersKeepTheirFaces)
+{
+    const std::string itu5 = SharedDataFile("spandsp/test-data/itu/fax/itu5.pbm");
+    const char *const ways[] = {"", "LineSmooth 1.0", "BSpline 2", "Generalize 1.0"};
+    for (const bool page : {false, true}) {
+        std::map<std::string, std::string> written;
+        std::vector<std::unique_ptr<TempDir>> dirs; // until the files are compared
+        for (const std::string way : ways) {
+            SCOPED_TRACE(std::string(page ? "itu5 " : "grid ") + way);
+            const TempDir &dir = *dirs.emplace_back(std::make_unique<TempDir>());
+            CZelDoc doc;
+            if (page) {
+                const std::string tif = dir.File("itu5.tif");
+                const testcmd::Made made = testcmd::SheetAsGroup4(itu5, tif);
+                if (made == testcmd::Made::Absent) {
+                    std::cout << "itu5 left out: ../shared/data or ImageMagick is absent\n";
+                    return;
+                }
+                ASSERT_EQ(made, testcmd::Made::Done);
+                doc.SetQuiet(TRUE);
+                ASSERT_TRUE(doc.OnOpenDocument(tif.c_str()));
+            } else {
+                MakeGridSheet(doc, dir);
+            }
+            ASSERT_TRUE(doc.ExecuteScriptLine("Vectorize Map Center"));
+            ASSERT_TRUE(doc.ExecuteScriptLine("CreatePolygons 2"));
+            if (way == "Generalize 1.0") {
+                doc.Vectors().EditLines()->GeneralizeAll(1.0f, RECT{0, 0, 0, 0});
+            } else if (!way.empty()) {
+                ASSERT_TRUE(doc.ExecuteScriptLine(way.c_str()));
+            }
+            written[way] = Export(doc, dir, "SHP");
+        }
+        EXPECT_EQ(testcmd::OgrFeatureCount(written[""]), page ? 843 : 35);
+        std::string files, want;
+        for (const char *way : ways) {
+            if (*way) {
+                files += " '" + written[way] + "'";
+                want += "ok\n";
+            }
+        }
+        EXPECT_EQ(testcmd::RunCapture(m_python + " '" + m_dir.File("faces.py") + "' '" + written[""] + "'" + files), want)
+            << (page ? "itu5: " : "grid: ") << "LineSmooth, BSpline, Generalize";
+    }
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/ZelDoc.h"
+#include "RegionRoundTrip.h"
 #include "formats/FormatRegistry.h"
 #include "platform/UiServices.h"
 #include "support/Commands.h"
@@ -26,59 +27,7 @@
 
 namespace {
 
-// Compares the polygons of two files: "id" pairs them by their ID field and
-// also compares the other fields; "shape" pairs each with one of the same
-// area and place. Either way the counts, each pair's parts and holes and
-// validity, and each pair's symmetric difference (at most 1e-6 of its area)
-// are checked. Prints "ok" or the faults.
-const char *const kCompare = R"(
-import sys
-from osgeo import ogr
-from shapely import wkb
-def read(path):
-    ds = ogr.Open(path)
-    layer = ds.GetLayer(0)
-    out = []
-    for f in layer:
-        values = {layer.GetLayerDefn().GetFieldDefn(i).GetName().lower(): f.GetField(i) for i in range(f.GetFieldCount())}
-        out.append((values, wkb.loads(bytes(f.GetGeometryRef().ExportToWkb()))))
-    return out
-def shape(g):
-    parts = list(getattr(g, 'geoms', [g]))
-    return len(parts), sum(len(p.interiors) for p in parts)
-mode, want, got = sys.argv[1], read(sys.argv[2]), read(sys.argv[3])
-faults = []
-if len(want) != len(got):
-    faults.append('%d features in, %d out' % (len(want), len(got)))
-left = {}
-for x in got:
-    left.setdefault(tuple(round(b) for b in x[1].bounds), []).append(x)
-for values, g in want:
-    near = left.get(tuple(round(b) for b in g.bounds), [])
-    if mode == 'id':
-        match = [x for xs in left.values() for x in xs if int(x[0]['id']) == int(values['id'])]
-    else:
-        match = [x for x in near if x[1].symmetric_difference(g).area <= 1e-6 * g.area]
-    if not match:
-        faults.append('lost: %s %s' % (values, g.wkt))
-        continue
-    other, h = match[0]
-    for xs in left.values():
-        if match[0] in xs:
-            xs.remove(match[0])
-    if not h.is_valid:
-        faults.append('invalid: %s' % h.wkt)
-    if shape(g) != shape(h):
-        faults.append('parts and holes %s became %s: %s' % (shape(g), shape(h), h.wkt))
-    if g.symmetric_difference(h).area > 1e-6 * g.area:
-        faults.append('moved: %s became %s' % (g.wkt, h.wkt))
-    for k, v in values.items():
-        if mode == 'id' and k != 'id' and str(v).strip() != str(other.get(k, other.get(k[:10]))).strip():
-            faults.append('%s %s became %s' % (k, v, other.get(k)))
-for values, h in [x for xs in left.values() for x in xs]:
-    faults.append('more: %s %s' % (values, h.wkt))
-print('\n'.join(faults) or 'ok')
-)";
+using region_round_trip::RegionRoundTrip;
 
 // Compares the faces of polygon layers smoothed (each file after the
 // first) with the faces before (the first): prints "ok" for each, or the
@@ -168,6 +117,16 @@ void MakeGridSheet(CZelDoc &doc, const TempDir &dir)
     doc.UpdateWorkspaceRect();
 }
 
+// The polygons of a region file (a MIF file holds its lines beside them).
+long PolygonCount(const std::string &path)
+{
+    const std::string listed = testcmd::RunCapture("ogrinfo -ro -al -q '" + path + "' 2>&1");
+    long n = 0;
+    for (size_t at = listed.find("POLYGON ("); at != std::string::npos; at = listed.find("POLYGON (", at + 1))
+        n++;
+    return n;
+}
+
 void AddRing(CChainList &lines, std::vector<CPointf> points)
 {
     CChain *c = lines.NewChain();
@@ -187,39 +146,6 @@ void AddOutlines(CChainList &lines)
     AddRing(lines, {{44, 34}, {54, 34}, {54, 44}, {44, 44}});
 }
 
-class RegionRoundTrip : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_python = testcmd::FindPythonWith("shapely.wkb, osgeo.ogr");
-        if (m_python.empty() || !testcmd::HaveProgram("ogr2ogr"))
-            GTEST_SKIP() << "ogr2ogr, python3-shapely or python3-gdal is not installed";
-        std::ofstream(m_dir.File("compare.py")) << kCompare;
-        std::ofstream(m_dir.File("faces.py")) << kFacesKept;
-    }
-
-    std::string Compare(const char *mode, const std::string &want, const std::string &got) const
-    {
-        return testcmd::RunCapture(m_python + " '" + m_dir.File("compare.py") + "' " + mode + " '" + want + "' '" +
-                                   got + "' 2>&1");
-    }
-
-    // The document's regions written as the script's ExportVector Region
-    // writes them, into dir; the file's path.
-    static std::string Export(CZelDoc &doc, const TempDir &dir, const char *format)
-    {
-        const bool shp = std::string(format) == "SHP";
-        const std::string path = dir.File(shp ? "regions.shp" : "regions.mif");
-        EXPECT_TRUE(doc.ExportVector(path.c_str(), shp ? kExportShape : kExportMif, CVectorExport::BatchLines(TRUE)));
-        return path;
-    }
-
-    QuietUiServices m_quiet;
-    ScopedUi m_scope{m_quiet};
-    TempDir m_dir;
-    std::string m_python;
-};
-
 } // namespace
 
 TEST_F(RegionRoundTrip, PolygonsOfOtherProgramsComeBackAsTheFeaturesTheyWere)
@@ -235,7 +161,7 @@ TEST_F(RegionRoundTrip, PolygonsOfOtherProgramsComeBackAsTheFeaturesTheyWere)
                 MakeSheet(doc, dir);
                 ASSERT_TRUE(doc.ExecuteScriptLine(("LoadVector " + stem + "." + in).c_str()));
                 EXPECT_FALSE(doc.Vectors().Lines().HoldsPolygonLayer()) << "an import makes no polygon layer";
-                EXPECT_EQ(Compare("id", stem + "." + in, Export(doc, dir, out)), "ok\n");
+                EXPECT_EQ(Compare("id", {stem + "." + in}, Export(doc, dir, out)), "ok\n");
             }
     }
 }
@@ -248,16 +174,17 @@ TEST_F(RegionRoundTrip, OutlineRegionsComeBackAsTheyWentBesideImportsAndPolygonL
     CZelDoc outlines;
     MakeSheet(outlines, first);
     AddOutlines(*outlines.Vectors().EditLines());
-    const std::string written = Export(outlines, first, "SHP");
-    ASSERT_EQ(testcmd::OgrFeatureCount(written), 4) << "the ring with its hole, the island, two neighbours";
-
-    for (const char *out : {"SHP", "MIF"}) {
-        SCOPED_TRACE(out);
-        TempDir dir;
-        CZelDoc again;
-        MakeSheet(again, dir);
-        ASSERT_TRUE(again.ExecuteScriptLine(("LoadVector " + written).c_str()));
-        EXPECT_EQ(Compare("shape", written, Export(again, dir, out)), "ok\n");
+    for (const char *in : {"SHP", "MIF"}) {
+        const std::string written = Export(outlines, first, in);
+        ASSERT_EQ(PolygonCount(written), 4) << "the ring with its hole, the island, two neighbours";
+        for (const char *out : {"SHP", "MIF"}) {
+            SCOPED_TRACE(std::string(in) + " to " + out);
+            TempDir dir;
+            CZelDoc again;
+            MakeSheet(again, dir);
+            ASSERT_TRUE(again.ExecuteScriptLine(("LoadVector " + written).c_str()));
+            EXPECT_EQ(Compare("shape", {written}, Export(again, dir, out)), "ok\n");
+        }
     }
 
     // Beside imported polygons: the outlines and the features both as they were.
@@ -268,9 +195,11 @@ TEST_F(RegionRoundTrip, OutlineRegionsComeBackAsTheyWentBesideImportsAndPolygonL
     AddOutlines(*both.Vectors().EditLines());
     for (CChain *c : *both.Vectors().EditLines())
         c->Offset(0.0f, 100.0f); // apart from the features
+    TempDir alone;
+    const std::string outlinesAlone = Export(both, alone, "SHP");
     ASSERT_TRUE(both.ExecuteScriptLine(("LoadVector " + m_dir.File("src.shp")).c_str()));
     const std::string mixed = Export(both, beside, "SHP");
-    EXPECT_EQ(testcmd::OgrFeatureCount(mixed), 4 + 4);
+    EXPECT_EQ(Compare("shape", {outlinesAlone, m_dir.File("src.shp")}, mixed), "ok\n");
 
     // Beside a polygon layer, saved and reopened: the same regions.
     TempDir withLayer;
@@ -304,7 +233,7 @@ TEST_F(RegionRoundTrip, OutlineRegionsComeBackAsTheyWentBesideImportsAndPolygonL
     CZelDoc reopened;
     MakeSheet(reopened, reopenedDir);
     ASSERT_TRUE(reopened.Project().ProjectReadArchive(withLayer.File("p.prj").c_str()));
-    EXPECT_EQ(Compare("shape", before, Export(reopened, reopenedDir, "SHP")), "ok\n");
+    EXPECT_EQ(Compare("shape", {before}, Export(reopened, reopenedDir, "SHP")), "ok\n");
 
     // A cell given a name is written once, with it.
     {
@@ -351,7 +280,7 @@ TEST_F(RegionRoundTrip, RealSheetsOutlinesComeBackAndTheDialogBuildsAsTheScript)
             back.SetQuiet(TRUE);
             ASSERT_TRUE(back.OnOpenDocument(tif.c_str()));
             ASSERT_TRUE(back.ExecuteScriptLine(("LoadVector " + ours).c_str()));
-            EXPECT_EQ(Compare("shape", ours, Export(back, again, out)), "ok\n");
+            EXPECT_EQ(Compare("shape", {ours}, Export(back, again, out)), "ok\n");
         }
     }
 
@@ -387,6 +316,7 @@ TEST_F(RegionRoundTrip, RealSheetsOutlinesComeBackAndTheDialogBuildsAsTheScript)
 // and BSpline, and the generalisation of every line.
 TEST_F(RegionRoundTrip, SmoothedPolygonLayersKeepTheirFaces)
 {
+    std::ofstream(m_dir.File("faces.py")) << kFacesKept;
     const std::string itu5 = SharedDataFile("spandsp/test-data/itu/fax/itu5.pbm");
     const char *const ways[] = {"", "LineSmooth 1.0", "BSpline 2", "Generalize 1.0"};
     for (const bool page : {false, true}) {

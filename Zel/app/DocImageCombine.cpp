@@ -1,10 +1,15 @@
 // The document's image combinations: the merge of a second image, the
-// colorizing of a grey image and the background removal, with the
-// document's messages, modified flag and change count.
+// colorizing of a grey image, the background removal, and the images built
+// from files (fusion, mosaic) or arrived whole (a scan) in place of the
+// image, with the document's messages.
 #include "app/ZelDoc.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "formats/ProjectionFile.h"
+#include "georef/CoordSystem.h"
+#include "georef/GeorefFiles.h"
 #include "platform/UiHelpers.h"
 #include "platform/UiServices.h"
 #include "raster/CombineImages.h"
@@ -23,6 +28,35 @@ int FinishColorize(const CPixelWork &work, int colorized)
         return 0;
     }
     return 1;
+}
+
+// The mosaic's georeference and the coordinate system of its first image.
+void GeoreferenceMosaic(CZelDoc &doc, const CRasterImage &image, const MosaicGeoreference &placed,
+                        const std::string &firstFile)
+{
+    const double *x = placed.x, *y = placed.y;
+    const double scale = std::fabs(x[0]) + std::fabs(x[1]) + std::fabs(y[0]) + std::fabs(y[1]);
+    if (std::fabs(x[2]) * (double(image.width) + image.height) <= 1e-9 * scale &&
+        std::fabs(y[2]) * (double(image.width) + image.height) <= 1e-9 * scale) {
+        doc.Georef().EditWorldFile()->Set(x[0], x[1], x[3], y[0], y[1], y[3]);
+    } else {
+        auto points = doc.Georef().EditControlPoints();
+        points->RemoveAll();
+        for (const auto &c : {std::pair<double, double>{0, 0}, {double(image.width), 0},
+                              {double(image.width), double(image.height)}, {0, double(image.height)}}) {
+            const double u = c.first, v = c.second;
+            points->AddCopy(CControlPt(u, v, x[0] * u + x[1] * v + x[2] * u * v + x[3],
+                                       y[0] * u + y[1] * v + y[2] * u * v + y[3]));
+        }
+    }
+    CRasterImage first;
+    std::string system;
+    if (LoadImageFile(firstFile.c_str(), &first, CImageFileReporter(true)) == 1 && first.geoCrsCode > 0)
+        system = CoordSysFromEpsg(first.geoCrsCode);
+    if (system.empty())
+        system = CoordSysFromWkt(ReadProjectionBeside(firstFile));
+    if (!system.empty())
+        doc.Georef().SetCoordSys(system);
 }
 
 } // namespace
@@ -79,6 +113,39 @@ int ColorizeFromRGB::Change(CPixelWork &work) const
         return 0;
     }
     return FinishColorize(work, ColorizeGrey(work.image, colour, 0, colour, 1, colour, 2));
+}
+
+int FuseColorPlanes::Change(CPixelWork &work) const
+{
+    // The fusion moves its image in only when it is whole.
+    const int done = ::FuseColorPlanes(work.image, red, green, blue);
+    if (done == 1)
+        work.doc.UpdateWorkspaceRect();
+    return done;
+}
+
+int BuildMosaic::Change(CPixelWork &work) const
+{
+    CRasterImage mosaic;
+    MosaicGeoreference placed;
+    const int built =
+        ::BuildMosaic(files, columns, rows, mosaic, mode, overlapX, overlapY, &GetImageGeoTransform, &placed);
+    if (built != 1)
+        return built == kMosaicCancelled ? -1 : 0;
+    MoveImageRecord(&mosaic, &work.image);
+    if (placed.present)
+        GeoreferenceMosaic(work.doc, work.image, placed, files.front());
+    work.doc.UpdateWorkspaceRect();
+    return 1;
+}
+
+int ReplaceImage::Change(CPixelWork &work) const
+{
+    if (!arrived.pixels)
+        return 0;
+    MoveImageRecord(&arrived, &work.image);
+    work.doc.UpdateWorkspaceRect();
+    return 1;
 }
 
 // Runs aside (RunRoutineAside): 1 done, 0 refused or failed, -1 stopped by

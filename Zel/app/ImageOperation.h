@@ -19,6 +19,8 @@
 #define ZEL_APP_IMAGEOPERATION_H
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/ImageCommands.h"
 #include "platform/WinTypes.h"
@@ -218,6 +220,45 @@ struct ColorizeFromRGB : CImagePixelOp {
     explicit ColorizeFromRGB(const char *path) : rgbPath(path) {}
     int Change(CPixelWork &work) const override;
     const char *rgbPath;
+};
+// Fusion and Mosaic build a new image from files in place of the image
+// (what lies on the sheet stays where it is; the workspace follows the
+// image), the image as it was when the build fails.
+// An RGB image of up to three single-plane files, each channel at the
+// scaled positions of the first file's size, an empty name a channel of 0:
+// 1 done, 0 failed after its message.
+struct FuseColorPlanes : CImagePixelOp {
+    FuseColorPlanes(const char *redPath, const char *greenPath, const char *bluePath)
+        : red(redPath), green(greenPath), blue(bluePath)
+    {
+    }
+    int Change(CPixelWork &work) const override;
+    const char *red, *green, *blue;
+};
+// The image files joined in rows of columns (mode 0 side by side, 1 by
+// matching overlaps of the fractions given, 2 by their georeference). A
+// mosaic placed by the tiles' georeference is georeferenced itself: a
+// world transform (control points at its corners when the tiles' transform
+// is not affine), in the first image's coordinate system (its GeoTIFF keys
+// or the .prj beside it). 1 done, 0 failed after its message, -1 stopped.
+struct BuildMosaic : CImagePixelOp {
+    BuildMosaic(const std::vector<std::string> &imageFiles, int columnCount, int rowCount, int mosaicMode,
+                double overlapFractionX, double overlapFractionY)
+        : files(imageFiles), columns(columnCount), rows(rowCount), mode(mosaicMode), overlapX(overlapFractionX),
+          overlapY(overlapFractionY)
+    {
+    }
+    int Change(CPixelWork &work) const override;
+    const std::vector<std::string> &files;
+    int columns, rows, mode;
+    double overlapX, overlapY;
+};
+// An image that arrived whole (a scan) takes the image's place, as Fusion's
+// does; arrived is left empty. 1; 0 when it holds no pixels.
+struct ReplaceImage : CImagePixelOp {
+    explicit ReplaceImage(CRasterImage &arrivedImage) : arrived(arrivedImage) {}
+    int Change(CPixelWork &work) const override;
+    CRasterImage &arrived;
 };
 // Evens out the background of a grey image (window in both directions);
 // -1 stopped by Esc.

@@ -4,16 +4,22 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/CombineCommands.h"
 #include "app/ZelDoc.h"
+#include "georef/GeorefFiles.h"
 #include "platform/UiServices.h"
 #include "raster/CombineDlgModels.h"
+#include "raster/CombineImages.h"
+#include "raster/ImageConvert.h"
 #include "raster/ImageFile.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
+#include "support/TestUi.h"
 
 namespace {
 
@@ -46,7 +52,119 @@ std::string WriteGeoTile(const TempDir &dir, const std::string &title, int ox, i
     return path;
 }
 
+// Whether two records hold the same image: header, pixels and display
+// palette, byte for byte.
+void ExpectSameImage(const CRasterImage &got, const CRasterImage &expected)
+{
+    ASSERT_EQ(got.width, expected.width);
+    ASSERT_EQ(got.height, expected.height);
+    ASSERT_EQ(got.planes, expected.planes);
+    ASSERT_EQ(got.bitsPerSample, expected.bitsPerSample);
+    EXPECT_EQ(got.kind, expected.kind);
+    EXPECT_EQ(got.xResolution, expected.xResolution);
+    EXPECT_EQ(got.tiePointCount, expected.tiePointCount);
+    ASSERT_GT(expected.GetBlockBytes(), 0);
+    EXPECT_EQ(std::memcmp(got.pixels, expected.pixels, static_cast<size_t>(expected.GetBlockBytes())), 0);
+    ASSERT_EQ(got.red != nullptr, expected.red != nullptr);
+    if (expected.red) {
+        for (const auto plane : {&CRasterImage::red, &CRasterImage::green, &CRasterImage::blue})
+            EXPECT_EQ(std::memcmp(got.*plane, expected.*plane, 256), 0);
+    }
+}
+
 } // namespace
+
+// Fusion and Mosaic in every variant are image operations applied to a new
+// document: its image is the one the combining routine builds from the same
+// files, and closing the document asks before it is thrown away.
+TEST(CombineCommands, NewDocumentsHoldTheCombinedImageAndAskBeforeClosing)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    TempDir dir;
+    // Four tiles of one texture overlapping by a tenth of their size, each
+    // with a world file that places it.
+    const std::vector<std::string> tiles = {WriteGeoTile(dir, "nw", 0, 0), WriteGeoTile(dir, "ne", 90, 0),
+                                            WriteGeoTile(dir, "sw", 0, 72), WriteGeoTile(dir, "se", 90, 72)};
+    const auto mosaic = [&](int mode) {
+        CMosaicDlgModel dialog;
+        dialog.files = tiles;
+        dialog.overlap = mode == kMosaicOverlap;
+        dialog.georeferenced = mode == kMosaicGeoreferenced;
+        return dialog;
+    };
+    CFusionDlgModel fusion;
+    fusion.redPath = tiles[0];
+    fusion.greenPath = tiles[3]; // blue left out
+    const struct {
+        const char *name;
+        std::function<std::unique_ptr<CZelDoc>()> command;
+        std::function<int(CRasterImage &)> routine;
+    } cases[] = {
+        {"fusion", [&] { return CreateFusionDocument(fusion); },
+         [&](CRasterImage &image) { return FuseColorPlanes(image, tiles[0].c_str(), tiles[3].c_str(), ""); }},
+        {"grid mosaic", [&] { return CreateMosaicDocument(mosaic(kMosaicGrid)); },
+         [&](CRasterImage &image) { return BuildMosaic(tiles, 2, 2, image, kMosaicGrid, 0.1, 0.1); }},
+        {"overlap mosaic", [&] { return CreateMosaicDocument(mosaic(kMosaicOverlap)); },
+         [&](CRasterImage &image) { return BuildMosaic(tiles, 2, 2, image, kMosaicOverlap, 0.1, 0.1); }},
+        {"georeferenced mosaic", [&] { return CreateMosaicDocument(mosaic(kMosaicGeoreferenced)); },
+         [&](CRasterImage &image) {
+             return BuildMosaic(tiles, 2, 2, image, kMosaicGeoreferenced, 0.1, 0.1, &GetImageGeoTransform);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CRasterImage expected;
+        ASSERT_EQ(c.routine(expected), 1);
+        BuildDisplayPalette(expected);
+        ui.events.clear();
+        const std::unique_ptr<CZelDoc> doc = c.command();
+        ASSERT_TRUE(doc) << MessageText(ui);
+        ExpectSameImage(doc->Raster().Image(), expected);
+        EXPECT_EQ(doc->Workspace().right, expected.width - 1);
+        EXPECT_EQ(doc->Workspace().bottom, expected.height - 1);
+        EXPECT_TRUE(doc->IsImageModified());
+        ui.answers.push_back(Answer::No);
+        ui.answers.push_back(Answer::No);
+        EXPECT_TRUE(doc->SaveModified());
+        EXPECT_TRUE(ui.Saw("Image has been modified. Save?"));
+    }
+}
+
+// A combination that fails or finds nothing leaves the sheet's image as it
+// was and unmarked; an image that arrived whole (a scan) takes its place.
+TEST(DocImageCombine, ImagesBuiltOrArrivedReplaceTheImageOnlyWhenWhole)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    TempDir dir;
+    CZelDoc doc;
+    doc.Raster().EditImage()->CopyFrom(*MakeImage(20, 10, 8, 1, RI_KIND_BLACK_IS_ZERO, 128), TRUE, TRUE);
+    doc.UpdateWorkspaceRect();
+    const auto before = doc.GetChangeMark().all;
+    const std::vector<std::string> missing = {dir.File("none.tif")};
+    EXPECT_EQ(doc.Raster().Apply(CImageOp::BuildMosaic(missing, 2, 2, kMosaicGrid, 0, 0)), 0);
+    EXPECT_EQ(doc.Raster().Apply(CImageOp::FuseColorPlanes(missing[0].c_str(), "", "")), 0);
+    CRasterImage nothing;
+    EXPECT_EQ(doc.Raster().Apply(CImageOp::ReplaceImage(nothing)), 0);
+    ExpectSameImage(doc.Raster().Image(), *MakeImage(20, 10, 8, 1, RI_KIND_BLACK_IS_ZERO, 128));
+    EXPECT_FALSE(doc.IsImageModified());
+    EXPECT_EQ(doc.GetChangeMark().all, before);
+
+    CRasterImage scan;
+    scan.CopyFrom(*MakeImage(30, 25, 8, 3, RI_KIND_RGB, 0), TRUE, TRUE);
+    Fill8(scan, [](int x, int y) { return Texture(x, y); }, 1);
+    CRasterImage expected;
+    expected.CopyFrom(scan, TRUE, TRUE);
+    BuildDisplayPalette(expected);
+    ASSERT_EQ(doc.Raster().Apply(CImageOp::ReplaceImage(scan)), 1);
+    EXPECT_EQ(scan.pixels, nullptr); // the document owns the pixels now
+    ExpectSameImage(doc.Raster().Image(), expected);
+    EXPECT_EQ(doc.Workspace().right, 29);
+    EXPECT_EQ(doc.Workspace().bottom, 24);
+    EXPECT_TRUE(doc.IsImageModified());
+    EXPECT_GT(doc.GetChangeMark().all, before);
+}
 
 TEST(DocImageCombine, PasteGrowsTheImageAndTheWorkspace)
 {

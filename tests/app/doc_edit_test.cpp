@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/ZelDoc.h"
+#include "support/TestImages.h"
 
 namespace {
 
@@ -64,6 +65,8 @@ TEST(DocEdit, NewPixelsMarkTheImageAndAnEditAloneDoesNot)
         const auto image = doc.Raster().EditImage();
     }
     EXPECT_FALSE(doc.IsImageModified()) << "an edit says nothing of its own";
-    doc.ImagePixelsChanged(); // a scan, fused planes, a mosaic: pixels no file holds
+    CRasterImage scan; // pixels no file holds
+    scan.CopyFrom(*MakeImage(4, 3), TRUE, TRUE);
+    ASSERT_EQ(doc.Raster().Apply(CImageOp::ReplaceImage(scan)), 1);
     EXPECT_TRUE(doc.IsImageModified());
 }

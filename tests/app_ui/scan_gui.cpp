@@ -110,6 +110,8 @@ TEST_F(ScanTest, ScanImageOpensTheScanInANewWindow)
     EXPECT_EQ(doc->Raster().Image().planes, 3);
     EXPECT_GT(doc->Raster().Image().width, 0);
     EXPECT_NE(doc->Raster().Image().red, nullptr); // the palette of a colour image is built
+    EXPECT_TRUE(doc->IsImageModified());            // the scan is in no file yet
+    EXPECT_EQ(doc->Workspace().right, doc->Raster().Image().width - 1);
     EXPECT_TRUE(frame->isEnabled());
     EXPECT_TRUE(frame->centralWidget()->isEnabled());
 }

@@ -21,19 +21,18 @@ bool ScannerAvailable()
 
 void ScanImage(QWidget *frame)
 {
-    auto doc = std::make_unique<CZelDoc>();
-    if (!doc->OnNewDocument())
-        return;
+    CRasterImage scanned;
     {
-        // A scan exists nowhere else: closing its window asks about saving it.
-        CDocEdit<CRasterImage> image = doc->Raster().EditImage(DocEditCount::NotCounted);
-        CTwain twain(&*image);
+        CTwain twain(&scanned);
         twain.SetParentWindow(frame);
         if (!twain.Acquire(frame))
             return; // no window for a scan that did not come
     }
-    doc->ImagePixelsChanged();
-    doc->UpdateWorkspaceRect();
+    // A scan exists nowhere else: the document takes it as a change of its
+    // image, and closing the window asks about saving it.
+    auto doc = std::make_unique<CZelDoc>();
+    if (!doc->OnNewDocument() || doc->Raster().Apply(CImageOp::ReplaceImage(scanned)) != 1)
+        return;
     if (CZelApp *app = GetZelApp())
         app->AddDocumentWindow(std::move(doc), "NewImage");
 }

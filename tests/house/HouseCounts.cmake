@@ -85,7 +85,7 @@ set(limits
   empty_edit_scopes 0
   list_public_members 8
   thread_files 0
-  marking_decisions 3
+  marking_decisions 0
   region_code_lines 1798
   long_functions 0
 )

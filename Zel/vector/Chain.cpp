@@ -24,6 +24,7 @@ std::unique_ptr<CChain> CChain::NewWithPropertiesOf(const CChain &other)
     c->m_attributes = other.m_attributes;
     c->m_polygonEdge = other.m_polygonEdge;
     c->m_feature = other.m_feature;
+    c->m_outline = other.m_outline;
     return c;
 }
 
@@ -50,6 +51,7 @@ BOOL CChain::CopyFrom(const CChain &other)
     m_measuredWidth = other.m_measuredWidth;
     m_polygonEdge = other.m_polygonEdge;
     m_feature = other.m_feature;
+    m_outline = other.m_outline;
     return TRUE;
 }
 
@@ -70,6 +72,7 @@ void CChain::CopyPropertiesFrom(const CChain &other)
     m_measuredWidth = other.m_measuredWidth;
     m_polygonEdge = other.m_polygonEdge;
     m_feature = other.m_feature;
+    m_outline = other.m_outline;
     m_attributes.swap(attributes);
 }
 
@@ -165,8 +168,8 @@ void CChain::Serialize(CArchive &ar)
 {
     if (ar.IsStoring()) {
         // A line that is no polygon's keeps the layout it always had.
-        const bool region = m_polygonEdge || m_feature != 0;
-        ar << (region ? kChainMarkerRegion : kChainMarker);
+        const bool region = m_polygonEdge || m_feature != 0 || m_outline != 0;
+        ar << (m_outline != 0 ? kChainMarkerOutline : region ? kChainMarkerRegion : kChainMarker);
         ar << static_cast<int32_t>(m_bounds.left) << static_cast<int32_t>(m_bounds.top)
            << static_cast<int32_t>(m_bounds.right) << static_cast<int32_t>(m_bounds.bottom);
         ar << static_cast<uint16_t>(m_width) << static_cast<uint16_t>(m_penStyle);
@@ -181,6 +184,8 @@ void CChain::Serialize(CArchive &ar)
             ar.WriteString(s);
         if (region)
             ar << static_cast<int32_t>(m_feature) << static_cast<uint16_t>(m_polygonEdge ? 1 : 0);
+        if (m_outline != 0)
+            ar << static_cast<int32_t>(m_outline);
         return;
     }
 
@@ -225,6 +230,9 @@ void CChain::Serialize(CArchive &ar)
     uint16_t polygonEdge = 0;
     if (marker >= kChainMarkerRegion)
         ar >> feature >> polygonEdge;
+    int32_t outline = 0;
+    if (marker >= kChainMarkerOutline)
+        ar >> outline;
 
     m_bounds = bounds;
     m_width = width;
@@ -237,6 +245,7 @@ void CChain::Serialize(CArchive &ar)
     m_attributes.swap(attributes);
     m_feature = std::max<int32_t>(feature, 0);
     m_polygonEdge = polygonEdge != 0;
+    m_outline = outline;
 }
 
 // --- Vertex editing ----------------------------------------------------------

@@ -31,6 +31,7 @@ class DrawingView;
 constexpr int32_t kChainMarkerOld = 98765432; // float ID, no measured width or attributes
 constexpr int32_t kChainMarker = 98765433;    // measured width and attributes
 constexpr int32_t kChainMarkerRegion = 98765434; // and what the line is in a region export
+constexpr int32_t kChainMarkerOutline = 98765435; // and the outline tracing's nesting
 
 class PointChain;
 class CTriangleList;
@@ -70,6 +71,11 @@ public:
     // plain rings as outer rings and holes.
     bool m_polygonEdge = false;
     int m_feature = 0;
+    // The nesting the outline tracing found for a ring it traced: k on the
+    // outer ring of the k-th region traced, -k on each of that region's
+    // holes, 0 on any other line. A hole stays a hole of its outer ring
+    // however smoothing moves the two.
+    int m_outline = 0;
 
     // --- Copies ---
     // Vertices, bounds, colour, ID, width, layer, measured width,

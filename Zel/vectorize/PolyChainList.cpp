@@ -10,6 +10,7 @@
 #include <mutex>
 #include <new>
 #include <numeric>
+#include <unordered_map>
 
 #include "geometry/FlatIndex.h"
 #include "geometry/PolygonEngine.h"
@@ -658,6 +659,90 @@ std::vector<char> RepeatedLoops(const std::vector<const CChain *> &rings)
 
 } // namespace
 
+namespace {
+
+// Puts each hole an outline tracing made under the outer ring it was traced
+// in (as BuildFromChains says), and gives the order in which every ring
+// comes after the ring it lies in: by index where each lies in an earlier
+// one, as found by containment.
+std::vector<size_t> KeepTracedHoles(const std::vector<const CChain *> &lines, std::vector<size_t> &parents)
+{
+    const size_t n = lines.size();
+    std::unordered_map<int, size_t> outer; // SIZE_MAX: the number is on two rings
+    for (size_t i = 0; i < n; i++)
+        if (lines[i]->m_outline > 0 && !outer.emplace(lines[i]->m_outline, i).second)
+            outer[lines[i]->m_outline] = SIZE_MAX;
+    // Whether ring to lies on the way out from ring i.
+    const auto within = [&](size_t i, size_t to) {
+        for (size_t step = 0; step <= n && i != to; step++, i = parents[i])
+            if (parents[i] == i)
+                return false;
+        return true;
+    };
+    for (size_t h = 0; h < n; h++) {
+        const auto found = lines[h]->m_outline < 0 ? outer.find(-lines[h]->m_outline) : outer.end();
+        RECT common;
+        if (found == outer.end() || found->second == SIZE_MAX || !SameFeature(*lines[found->second], *lines[h]) ||
+            !IntersectRect(&common, &lines[found->second]->m_bounds, &lines[h]->m_bounds))
+            continue;
+        // An outer ring smoothed into its own hole lies in none.
+        if (within(found->second, h))
+            parents[found->second] = found->second;
+        parents[h] = found->second;
+    }
+    std::vector<size_t> order, path;
+    std::vector<char> placed(n, 0);
+    order.reserve(n);
+    for (size_t i = 0; i < n; i++) {
+        for (size_t k = i; !placed[k]; k = parents[k]) {
+            placed[k] = 1;
+            path.push_back(k);
+        }
+        order.insert(order.end(), path.rbegin(), path.rend());
+        path.clear();
+    }
+    return order;
+}
+
+} // namespace
+
+BOOL NumberTracedOutlines(CChainList &traced, const CChainList &beside)
+{
+    int first = 0;
+    for (const CChain *c : beside)
+        first = std::max(first, std::abs(c->m_outline));
+    try {
+        std::vector<CChain *> rings;
+        for (CChain *line : traced)
+            if (line && line->GetCount() > 2 && line->IsClosed(0))
+                rings.push_back(line);
+        std::vector<double> area(rings.size());
+        for (size_t i = 0; i < rings.size(); i++)
+            area[i] = rings[i]->GetArea();
+        std::vector<size_t> byArea(rings.size());
+        std::iota(byArea.begin(), byArea.end(), size_t{0});
+        std::stable_sort(byArea.begin(), byArea.end(), [&area](size_t a, size_t b) { return area[a] > area[b]; });
+        std::vector<const CChain *> sorted;
+        for (size_t i : byArea)
+            sorted.push_back(rings[i]);
+        const std::vector<size_t> parents = FindRingParents(sorted);
+        if (parents.size() != sorted.size())
+            return FALSE;
+        // Depth alternates outer ring and hole; the parent comes first.
+        std::vector<int> number(sorted.size(), 0);
+        for (size_t i = 0; i < sorted.size(); i++) {
+            const size_t p = parents[i];
+            number[i] = p != i && number[p] > 0 ? -number[p] : ++first;
+            rings[byArea[i]]->m_outline = number[i];
+        }
+    } catch (const std::bad_alloc &) {
+        for (CChain *line : traced)
+            line->m_outline = 0;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 const CPolyChain *CPolyChainList::PolygonOf(const CChain *sourceLine) const
 {
     const auto it = m_bySource.find(sourceLine);
@@ -731,9 +816,10 @@ BOOL CPolyChainList::BuildFromChains(const CChainList &source, const std::functi
         lines.reserve(rings.size());
         for (const Ring &ring : rings)
             lines.push_back(ring.line);
-        const std::vector<size_t> parents = FindRingParents(lines);
+        std::vector<size_t> parents = FindRingParents(lines);
         if (parents.size() != rings.size())
             return FALSE;
+        const std::vector<size_t> order = KeepTracedHoles(lines, parents);
         std::vector<std::vector<size_t>> children(rings.size());
         for (size_t i = 0; i < rings.size(); i++)
             if (parents[i] != i)
@@ -772,7 +858,7 @@ BOOL CPolyChainList::BuildFromChains(const CChainList &source, const std::functi
             copy->SetOrientation(positive);
             return copy;
         };
-        for (size_t i = 0; i < rings.size(); i++) {
+        for (size_t i : order) {
             const size_t parent = parents[i];
             const bool beside = neighbour[i] && rings[parent].depth % 2 == 0;
             rings[i].depth = parent == i ? 0 : rings[parent].depth + (beside ? 0 : 1);

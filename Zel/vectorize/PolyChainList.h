@@ -46,6 +46,12 @@ std::vector<size_t> FindRingParents(const std::vector<const CChain *> &rings);
 // version the indexed one answers for.
 std::vector<size_t> FindRingParentsAllPairs(const std::vector<const CChain *> &rings);
 
+// Gives the closed lines an outline tracing just made (traced) their
+// nesting as CChain::m_outline holds it, found by FindRingParents on the
+// rings as traced, numbered after every number beside holds. FALSE when
+// memory runs out (the lines then hold none).
+BOOL NumberTracedOutlines(CChainList &traced, const CChainList &beside);
+
 // An outer ring and its holes; it owns neither.
 class CPolyChain {
 public:
@@ -91,7 +97,11 @@ public:
     // positive and holes negative; the source lines stay as they were. A
     // ring that runs round a closed stretch of a longer ring of the same
     // feature, vertex for vertex and the same way, is left out
-    // (RepeatsLeftOut): the longer ring holds that loop already.
+    // (RepeatsLeftOut): the longer ring holds that loop already. A hole
+    // an outline tracing made (CChain::m_outline) is a hole of the outer
+    // ring it was traced in wherever smoothing moved the two, so long as
+    // that ring is there, alone with its number, of the same feature and
+    // with bounds that meet the hole's; the region's writer cuts it there.
     // FALSE for an empty source or when memory runs out.
     // Only the lines take accepts, when given.
     BOOL BuildFromChains(const CChainList &source, const std::function<bool(const CChain &)> &take = {});

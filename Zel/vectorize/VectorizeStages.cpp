@@ -512,6 +512,9 @@ VectorizeResult RunVectorize(const VectorizeParams &params, VectorizeData &data,
             result = VectorizeResult::Cancelled;
             return;
         }
+        // Outlines keep the nesting they were traced in, for their regions.
+        if (params.mode == TraceMode::Outline && !binarised.classBorders)
+            clock.Run(VectorizeStage::Trace, [&] { NumberTracedOutlines(traced, *data.lines); });
         clock.Run(VectorizeStage::AssignLayer, [&] { AssignLayer(traced, data.style, *data.lines); });
         result = VectorizeResult::Done;
     }();

@@ -702,3 +702,65 @@ TEST(RegionExportInterop, GlyphsTouchingThemselvesGiveNoOverlappingPolygons)
         EXPECT_LT(field("beside"), 1e-3) << verdict;
     }
 }
+
+// A building drawn with walls of 2 and 3 pixels round three rooms, traced
+// and smoothed as a map technician smooths outlines: smoothing pushes the
+// rooms' rings across the outer wall's (a B-spline of the few vertices of
+// a rectangle moves them far), yet each room stays a hole of the building,
+// cut to it, never a polygon over it.
+TEST(RegionExportInterop, SmoothedRoomsStayHolesOfTheirBuilding)
+{
+    const std::string python = testcmd::FindPythonWith("shapely.wkb, osgeo.ogr");
+    if (python.empty())
+        GTEST_SKIP() << "python3-shapely or python3-gdal is not installed";
+    TempDir dir;
+    auto drawn = MakeImage(220, 160, 1, 1, RI_KIND_WHITE_IS_ZERO, 0);
+    DrawBox(*drawn, 20, 20, 199, 139, 3);
+    FillBox(*drawn, 90, 23, 91, 136);   // between the west room and the others
+    FillBox(*drawn, 92, 80, 196, 82);   // between the north-east and south-east rooms
+    const std::string image = dir.File("building.tif");
+    ASSERT_EQ(WriteTiffImage(image.c_str(), drawn.get(), TIFF_COMPRESS_CCITT_G4), 1);
+    std::string files;
+    for (const char *smooth : {"", "BSpline 2", "LineSmooth 1.0"}) {
+        const std::string folder = dir.File(*smooth ? std::string(smooth).substr(0, 5) : "plain");
+        std::filesystem::create_directory(folder);
+        std::filesystem::copy_file(image, folder + "/building.tif");
+        CZelDoc doc;
+        doc.SetQuiet(TRUE);
+        ASSERT_TRUE(doc.OnOpenDocument((folder + "/building.tif").c_str()));
+        ASSERT_TRUE(doc.ExecuteScriptLine("Vectorize Map Boundary"));
+        if (*smooth) {
+            ASSERT_TRUE(doc.ExecuteScriptLine(smooth)) << smooth;
+        }
+        ASSERT_TRUE(doc.ExecuteScriptLine("ExportVector Region SHP"));
+        ASSERT_TRUE(doc.ExecuteScriptLine("ExportVector Region MIF"));
+        files += " " + folder + "/building.SHP " + folder + "/building.MIF";
+    }
+    {
+        std::ofstream py(dir.File("rooms.py"));
+        py << "import sys\n"
+              "from osgeo import ogr\n"
+              "from shapely import wkb\n"
+              "for path in sys.argv[1:]:\n"
+              "    source = ogr.Open(path)\n"
+              "    gs = [wkb.loads(bytes(f.GetGeometryRef().ExportToWkb())) for f in source.GetLayer(0)\n"
+              "          if 'POLYGON' in f.GetGeometryRef().GetGeometryName()]\n"
+              "    overlap = sum(gs[i].intersection(gs[j]).area for i in range(len(gs)) for j in range(i + 1, len(gs)))\n"
+              "    print('/'.join(path.split('/')[-2:]), 'polygons', len(gs), 'invalid', sum(not g.is_valid for g in gs),\n"
+              "          'holes', sum(len(p.interiors) for g in gs for p in getattr(g, 'geoms', [g])),\n"
+              "          'area', round(sum(g.area for g in gs), 3), 'overlap', round(overlap, 6))\n";
+    }
+    const std::string verdict = testcmd::RunCapture(python + " " + dir.File("rooms.py") + files + " 2>&1");
+    for (const char *file : {"plain/building.SHP", "plain/building.MIF", "BSpli/building.SHP", "BSpli/building.MIF",
+                             "LineS/building.SHP", "LineS/building.MIF"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(RegionField(verdict, file, "polygons"), 1) << verdict;
+        EXPECT_EQ(RegionField(verdict, file, "invalid"), 0) << verdict;
+        EXPECT_LE(RegionField(verdict, file, "overlap"), 1e-6) << verdict;
+        // The walls' ink at most: the rooms are cut out of the building.
+        EXPECT_LE(RegionField(verdict, file, "area"), 180.0 * 120.0 - 3 * 60.0 * 50.0) << verdict;
+    }
+    // Unsmoothed and lightly smoothed, the three rooms are its holes.
+    EXPECT_EQ(RegionField(verdict, "plain/building.SHP", "holes"), 3) << verdict;
+    EXPECT_EQ(RegionField(verdict, "LineS/building.SHP", "holes"), 3) << verdict;
+}

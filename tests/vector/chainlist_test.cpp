@@ -1,5 +1,6 @@
 // The line list: ownership, line management, whole-list queries and the archive.
 #include <cstring>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,7 @@ TEST(ChainList, PolygonRolesTravelWithTheLines)
     AddLine(l, {{0, 0}, {4, 0}, {4, 4}, {0, 0}})->m_polygonEdge = true;
     AddLine(l, {{5, 5}, {9, 5}, {9, 9}, {5, 5}})->m_feature = 7;
     CChain *plain = AddLine(l, {{1, 1}, {2, 2}});
+    AddLine(l, {{6, 6}, {8, 6}, {8, 8}, {6, 6}})->m_outline = -3; // a traced hole of the third region
     l.SetPolygonsBuilt(1);
     CArchive plainRecord;
     plain->Serialize(plainRecord);
@@ -158,11 +160,11 @@ TEST(ChainList, PolygonRolesTravelWithTheLines)
     CArchive in(bytes);
     back.Serialize(in);
     EXPECT_EQ(in.BytesLeft(), 0u);
-    ASSERT_EQ(back.GetCount(), 3);
-    std::vector<std::pair<bool, int>> roles;
+    ASSERT_EQ(back.GetCount(), 4);
+    std::vector<std::tuple<bool, int, int>> roles;
     for (const CChain *c : back)
-        roles.emplace_back(c->m_polygonEdge, c->m_feature);
-    EXPECT_EQ(roles, (std::vector<std::pair<bool, int>>{{true, 0}, {false, 7}, {false, 0}}));
+        roles.emplace_back(c->m_polygonEdge, c->m_feature, c->m_outline);
+    EXPECT_EQ(roles, (std::vector<std::tuple<bool, int, int>>{{true, 0, 0}, {false, 7, 0}, {false, 0, 0}, {false, 0, -3}}));
     EXPECT_EQ(back.PolygonsBuilt(), 1);
 
     // The same list as the layout before: the marker after the lines 55556.

@@ -197,3 +197,51 @@ TEST(RingNesting, ALoopTracedAgainBesideItsOutlineIsLeftOut)
         EXPECT_EQ(count, c.polygons);
     }
 }
+
+// The tracing numbers its rings by their nesting, and a traced hole stays a
+// hole of its outer ring wherever smoothing moved it: across the outer
+// ring, out of it, or round it (the outer ring then in its own hole). A
+// number two outer rings hold, or an outer ring whose bounds the hole's do
+// not meet, leaves the hole to containment.
+TEST(RingNesting, ATracedHoleStaysAHoleOfItsOuterRing)
+{
+    CChainList traced, before;
+    AddNestingRing(before, {{0, 0}, {1, 0}, {1, 1}})->m_outline = -7;
+    CChain *outer = AddNestingRing(traced, {{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+    CChain *hole = AddNestingRing(traced, {{10, 10}, {40, 10}, {40, 40}, {10, 40}});
+    CChain *island = AddNestingRing(traced, {{20, 20}, {30, 20}, {30, 30}, {20, 30}});
+    CChain *apart = AddNestingRing(traced, {{200, 0}, {250, 0}, {250, 50}, {200, 50}});
+    ASSERT_TRUE(NumberTracedOutlines(traced, before));
+    EXPECT_EQ(outer->m_outline, 8) << "numbered after the numbers beside";
+    EXPECT_EQ(hole->m_outline, -8);
+    EXPECT_EQ(apart->m_outline, 9) << "numbered by area, largest first";
+    EXPECT_EQ(island->m_outline, 10);
+
+    struct Case {
+        const char *what;
+        std::vector<CPointf> hole;
+        int otherNumber, holes; // the number on a second outer ring
+    };
+    const std::vector<Case> cases = {
+        {"across the outer ring", {{-20, 10}, {40, 10}, {40, 40}, {-20, 40}}, 2, 1},
+        {"out of it, bounds meeting", {{100, 10}, {140, 10}, {140, 40}, {100, 40}}, 2, 1},
+        {"round it", {{-10, -10}, {110, -10}, {110, 110}, {-10, 110}}, 2, 1},
+        {"out of it, bounds apart", {{150, 10}, {190, 10}, {190, 40}, {150, 40}}, 2, 0},
+        {"its number on two outer rings", {{-20, 10}, {40, 10}, {40, 40}, {-20, 40}}, 1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CChainList lines;
+        CChain *o = AddNestingRing(lines, {{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+        o->m_outline = 1;
+        AddNestingRing(lines, c.hole)->m_outline = -1;
+        AddNestingRing(lines, {{300, 0}, {310, 0}, {310, 10}, {300, 10}})->m_outline = c.otherNumber;
+        CPolyChainList polygons;
+        ASSERT_TRUE(polygons.BuildFromChains(lines));
+        const CPolyChain *p = polygons.PolygonOf(o);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->GetPartCount(), 1 + c.holes);
+        // Whatever is no hole of the outer ring is a polygon of its own.
+        EXPECT_EQ(polygons.GetCount(), 3 - c.holes);
+    }
+}

@@ -19,7 +19,7 @@ namespace {
 // over the cores, few enough that the rings of a huge sheet are not all
 // held twice.
 constexpr size_t kBatchRegions = 1024;
-constexpr size_t kBatchVertices = size_t{1} << 22;
+constexpr size_t kBatchVertices = size_t{1} << 20;
 // A region far larger than the others keeps its batch gathering until the
 // batch holds this many times its vertices, so that the regions after it
 // are made valid beside it rather than after it.
@@ -55,7 +55,7 @@ void Solve(Batch &batch, const CRegionRingOptions &options,
         if (!batch.isRegion[b] || (options.stop && *options.stop))
             return;
         batch.valid[b] =
-            ValidRegionRings(batch.rings[b], options, batch.around[b].empty() ? nullptr : &batch.around[b]);
+            ValidRegionRings(std::move(batch.rings[b]), options, batch.around[b].empty() ? nullptr : &batch.around[b]);
         if (format && !batch.valid[b].stopped)
             batch.texts[b] = format(batch.valid[b]);
     });

@@ -61,8 +61,12 @@ RegionsEnd EachValidRegion(size_t count,
                            const std::function<RegionTextPieces(const CRegionRings &parts)> &format = {});
 
 // The memory a repair needs for each crossing of a region's edges
-// (RegionCrossings), about.
-constexpr int64_t kRegionBytesPerCrossing = 1024;
+// (RegionCrossings), as measured on the engine where every crossing stays a
+// vertex of the result (a ring of 250 strokes back and forth across 250
+// others: 251,000 crossings, 78 MB at the peak, 317 bytes each; a ring of
+// random vertices, whose crossings mostly fall inside the result, needs 34
+// to 74), rounded up.
+constexpr int64_t kRegionBytesPerCrossing = 320;
 // The crossings one region's repair may make: a quarter of the machine's
 // memory.
 int64_t RegionCrossingLimit();

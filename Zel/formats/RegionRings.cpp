@@ -13,22 +13,23 @@
 #include "geometry/GeosLibrary.h"
 #include "geometry/PolygonEngine.h"
 #include "geometry/RingPredicates.h"
+#include "platform/Workers.h"
 
 namespace {
 
 // The ring without vertices repeated in a row, its first vertex repeated at
 // its end; empty when fewer than three distinct vertices are left, which
 // enclose nothing (a speck traced as one or two pixels).
-std::vector<double> CleanRing(const std::vector<double> &xy)
+std::vector<double> CleanRing(std::vector<double> out)
 {
-    std::vector<double> out;
-    out.reserve(xy.size() + 2);
-    for (size_t i = 0; i + 1 < xy.size(); i += 2) {
-        if (out.size() >= 2 && out[out.size() - 2] == xy[i] && out.back() == xy[i + 1])
+    size_t kept = 0;
+    for (size_t i = 0; i + 1 < out.size(); i += 2) {
+        if (kept >= 2 && out[kept - 2] == out[i] && out[kept - 1] == out[i + 1])
             continue;
-        out.push_back(xy[i]);
-        out.push_back(xy[i + 1]);
+        out[kept++] = out[i];
+        out[kept++] = out[i + 1];
     }
+    out.resize(kept);
     while (out.size() >= 4 && out[0] == out[out.size() - 2] && out[1] == out.back())
         out.resize(out.size() - 2);
     if (out.size() < 6)
@@ -105,8 +106,9 @@ std::vector<double> EdgeEnds(const std::vector<std::vector<double>> &rings, std:
 
 // Calls meet(r, s, contact) for edges of different rings r and s that
 // share a cell of a grid over the edges, where contact() tells how they
-// meet (SegmentContact), until it returns false (false then).
-template <class Meet> bool EachMeeting(const std::vector<std::vector<double>> &rings, Meet &&meet)
+// meet (SegmentContact), until it returns false (false then); on threads
+// threads (CEdgeGrid::EachPair).
+template <class Meet> bool EachMeeting(const std::vector<std::vector<double>> &rings, Meet &&meet, int threads = 1)
 {
     std::vector<uint32_t> ringOf;
     const std::vector<double> ends = EdgeEnds(rings, ringOf);
@@ -115,7 +117,7 @@ template <class Meet> bool EachMeeting(const std::vector<std::vector<double>> &r
         return ringOf[e] == ringOf[f] || meet(ringOf[e], ringOf[f], [a, b] {
                    return SegmentContact(a[0], a[1], a[2], a[3], b[0], b[1], b[2], b[3]);
                });
-    });
+    }, nullptr, threads);
 }
 
 // Joins the rings whose edges meet (touching at a point included).
@@ -159,7 +161,7 @@ bool OuterRingArea(const std::vector<double> &ring, bool simple, CRingArea &shel
 // ring that is not simple is never valid as it stands. A hole is tested
 // against another only where its box lies within the other's. None but -1
 // (a hole apart) and an outer ring that is simple: valid as it stands.
-std::vector<int> HoleGroups(const std::vector<std::vector<double>> &rings, bool &valid)
+std::vector<int> HoleGroups(const std::vector<std::vector<double>> &rings, bool simpleOuter, int threads, bool &valid)
 {
     RingSets sets(rings.size());
     std::vector<int> group(rings.size() - 1, 0);
@@ -167,12 +169,12 @@ std::vector<int> HoleGroups(const std::vector<std::vector<double>> &rings, bool 
     // A hole that is not simple goes with the outer ring, and so does any
     // hole whose box lies within its box (its inside by the non-zero rule
     // is no even-odd test).
-    std::vector<char> simple(rings.size(), 1);
-    for (size_t r = 0; r < rings.size(); r++) {
-        simple[r] = IsSimpleRing(rings[r].data(), rings[r].size() / 2);
-        if (!simple[r] && r > 0)
+    std::vector<char> simple(rings.size(), simpleOuter);
+    ForEachInPieces(static_cast<int64_t>(rings.size()) - 1, 64, threads,
+                    [&](int64_t h) { simple[h + 1] = IsSimpleRing(rings[h + 1].data(), rings[h + 1].size() / 2); });
+    for (size_t r = 1; r < rings.size(); r++)
+        if (!simple[r])
             sets.Join(r, 0);
-    }
     JoinRingsThatMeet(rings, sets);
     // Rings apart lie inside another where their first vertex does.
     struct Box {
@@ -252,16 +254,17 @@ std::vector<int> HoleGroups(const std::vector<std::vector<double>> &rings, bool 
 
 // Whether the parts are valid by the exact tests: every ring simple, and
 // no edge of one ring crossing an edge of another or running along it.
-bool PartsValid(const CRegionRings &parts)
+bool PartsValid(const CRegionRings &parts, int threads)
 {
     std::vector<std::vector<double>> rings;
     for (size_t k = 0; k < parts.starts.size(); k++) {
         const size_t to = k + 1 < parts.starts.size() ? static_cast<size_t>(parts.starts[k + 1]) : parts.xy.size() / 2;
         rings.emplace_back(parts.xy.begin() + 2 * parts.starts[k], parts.xy.begin() + 2 * to);
-        if (!IsSimpleRing(rings.back().data(), rings.back().size() / 2))
-            return false;
     }
-    return EachMeeting(rings, [](size_t, size_t, auto contact) { return contact() != 2; });
+    std::atomic<int> notSimple{0};
+    ForEachInPieces(static_cast<int64_t>(rings.size()), 64, threads,
+                    [&](int64_t r) { notSimple.fetch_or(!IsSimpleRing(rings[r].data(), rings[r].size() / 2)); });
+    return !notSimple && EachMeeting(rings, [](size_t, size_t, auto contact) { return contact() != 2; }, threads);
 }
 
 // The other route for a polygon the engine leaves invalid: GEOS's repair of
@@ -316,13 +319,14 @@ bool GeosRepair(const std::vector<std::vector<double>> &rings, const CPolygonGri
 
 } // namespace
 
-int64_t RegionCrossings(const std::vector<std::vector<double>> &rings, int64_t limit, const std::atomic<bool> *stop)
+int64_t RegionCrossings(const std::vector<std::vector<double>> &rings, int64_t limit, const std::atomic<bool> *stop,
+                        int threads)
 {
     std::vector<uint32_t> ringOf;
     const std::vector<double> ends = EdgeEnds(rings, ringOf);
     const CEdgeGrid grid(ends);
     const auto turn = [](const double *a, double px, double py) { return TurnSign(a[0], a[1], a[2], a[3], px, py); };
-    int64_t crossings = 0;
+    std::atomic<int64_t> crossings{0};
     const bool whole = grid.EachPair([&](unsigned e, unsigned f, size_t k) {
         const double *a = &ends[4 * e], *b = &ends[4 * f];
         if (turn(a, b[0], b[1]) * turn(a, b[2], b[3]) >= 0 || turn(b, a[0], a[1]) * turn(b, a[2], a[3]) >= 0)
@@ -330,30 +334,25 @@ int64_t RegionCrossings(const std::vector<std::vector<double>> &rings, int64_t l
         // The crossing point, to count it in its own cell only.
         const double d = (a[2] - a[0]) * (b[3] - b[1]) - (a[3] - a[1]) * (b[2] - b[0]);
         const double t = ((b[0] - a[0]) * (b[3] - b[1]) - (b[1] - a[1]) * (b[2] - b[0])) / d;
-        crossings += grid.CellOf(a[0] + t * (a[2] - a[0]), a[1] + t * (a[3] - a[1])) == k;
-        return crossings <= limit;
-    }, stop);
-    return whole || crossings > limit ? std::min(crossings, limit + 1) : -1;
+        return grid.CellOf(a[0] + t * (a[2] - a[0]), a[1] + t * (a[3] - a[1])) != k || ++crossings <= limit;
+    }, stop, threads);
+    return whole || crossings > limit ? std::min(crossings.load(), limit + 1) : -1;
 }
 
-CRegionRings ValidRegionRings(const std::vector<std::vector<double>> &rings, const CRegionRingOptions &options,
+CRegionRings ValidRegionRings(std::vector<std::vector<double>> clean, const CRegionRingOptions &options,
                               const std::vector<double> *around)
 {
     CRegionRings out;
-    std::vector<std::vector<double>> clean;
+    const int threads = clean.size() < 64 ? 1 : options.threads; // few rings: not worth waking threads for
+    ForEachInPieces(static_cast<int64_t>(clean.size()), 64, threads,
+                    [&clean](int64_t r) { clean[r] = CleanRing(std::move(clean[r])); });
+    if (clean.empty() || clean[0].empty())
+        return out; // a speck: no polygon
+    clean.erase(std::remove_if(clean.begin(), clean.end(), [](const auto &ring) { return ring.empty(); }), clean.end());
     double largest = 0.0;
-    for (size_t r = 0; r < rings.size(); r++) {
-        std::vector<double> ring = CleanRing(rings[r]);
-        if (ring.empty() && r == 0)
-            return out; // a speck: no polygon
+    for (const std::vector<double> &ring : clean)
         for (double v : ring)
             largest = std::max(largest, std::fabs(v));
-        if (!ring.empty())
-            clean.push_back(std::move(ring));
-    }
-    if (clean.empty())
-        return out;
-    const int threads = clean.size() < 64 ? 1 : options.threads; // few rings: not worth waking threads for
     if (options.stop && *options.stop) {
         out.stopped = true;
         return out;
@@ -377,20 +376,21 @@ CRegionRings ValidRegionRings(const std::vector<std::vector<double>> &rings, con
         largest = cut ? std::max(largest, std::fabs(v)) : largest;
 
     // A single simple ring is its own polygon.
-    const bool simple = IsSimpleRing(clean[0].data(), clean[0].size() / 2);
+    const bool simple = IsSimpleRing(clean[0].data(), clean[0].size() / 2, threads);
     if (!cut && clean.size() == 1 && simple)
         return asTheyCame();
     // Before the engine first runs (on an outer ring that is not simple,
     // to place the holes), the crossings it would make are counted.
     const auto tooLarge = [&] {
-        out.crossings = options.crossingLimit < 0 ? 0 : RegionCrossings(clean, options.crossingLimit, options.stop);
+        out.crossings =
+            options.crossingLimit < 0 ? 0 : RegionCrossings(clean, options.crossingLimit, options.stop, threads);
         out.stopped = out.crossings < 0;
         return out.stopped || (options.crossingLimit >= 0 && out.crossings > options.crossingLimit);
     };
     if (!simple && tooLarge())
         return out;
     bool valid = false;
-    const std::vector<int> groups = HoleGroups(clean, valid);
+    const std::vector<int> groups = HoleGroups(clean, simple, threads, valid);
     if (valid && !cut)
         return asTheyCame();
     if (simple && tooLarge())
@@ -413,14 +413,14 @@ CRegionRings ValidRegionRings(const std::vector<std::vector<double>> &rings, con
     if (RegionLessHoles({clean[0].data(), clean[0].size() / 2}, holes, group, grid, threads, made) &&
         (!cut || CutToRing(made, {hole.data(), hole.size() / 2}, grid))) {
         Put(made, options.orient, out);
-        if (PartsValid(out))
+        if (PartsValid(out, threads))
             return out;
     }
     out = CRegionRings();
     if (!cut && GeosRepair(clean, grid, made)) {
         Put(made, options.orient, out);
         out.byGeos = true;
-        if (PartsValid(out))
+        if (PartsValid(out, threads))
             return out;
     }
     out = CRegionRings();

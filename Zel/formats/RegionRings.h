@@ -53,22 +53,23 @@ struct CRegionRingOptions {
 
 // The valid parts of the polygon whose outer ring is rings[0] and whose
 // holes are the others, each x, y pairs of a closed ring in map coordinates
-// (closing vertex repeated or not). Empty when the outer ring encloses
-// nothing.
+// (closing vertex repeated or not), taken over (moved in, they are not
+// held twice). Empty when the outer ring encloses nothing.
 // around: for a polygon that lies in a hole of another (an island), that
 // hole. Where the island's rings meet it (a hole crossing itself is
 // repaired to lobes whose edges run where the island may reach), the
 // island is cut to the hole's inside, so that it never lies over the
 // polygon round it.
-CRegionRings ValidRegionRings(const std::vector<std::vector<double>> &rings, const CRegionRingOptions &options = {},
+CRegionRings ValidRegionRings(std::vector<std::vector<double>> rings, const CRegionRingOptions &options = {},
                               const std::vector<double> *around = nullptr);
 
 // The points where the edges of the rings (x, y pairs of closed rings)
 // cross away from their vertices, counted up to limit (limit + 1 for more);
 // -1 when stop was set first. The count is the size of a repair's work:
 // each crossing becomes vertices of the result, and the engine's memory
-// grows with them (about kRegionBytesPerCrossing each).
+// grows with them (about kRegionBytesPerCrossing each). Counted on threads
+// threads (0: every usable core), the same on any number.
 int64_t RegionCrossings(const std::vector<std::vector<double>> &rings, int64_t limit,
-                        const std::atomic<bool> *stop = nullptr);
+                        const std::atomic<bool> *stop = nullptr, int threads = 1);
 
 #endif

@@ -139,7 +139,7 @@ int SegmentContact(double p0x, double p0y, double p1x, double p1y, double q0x, d
     return a * b < 0 && c * d < 0 ? 2 : 1;
 }
 
-bool IsSimpleRing(const double *xy, size_t vertices)
+bool IsSimpleRing(const double *xy, size_t vertices, int threads)
 {
     if (vertices < 4 || xy[0] != xy[2 * vertices - 2] || xy[1] != xy[2 * vertices - 1])
         return false;
@@ -163,7 +163,7 @@ bool IsSimpleRing(const double *xy, size_t vertices)
         const bool adjacent = f == e + 1 || (e == 0 && f == edges - 1);
         return adjacent || !SegmentContact(xy[2 * e], xy[2 * e + 1], xy[2 * e + 2], xy[2 * e + 3], xy[2 * f],
                                            xy[2 * f + 1], xy[2 * f + 2], xy[2 * f + 3]);
-    });
+    }, nullptr, vertices < 4096 ? 1 : threads);
 }
 
 int RingTurn(const double *xy, size_t vertices)

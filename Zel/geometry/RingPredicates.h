@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "platform/Workers.h"
+
 // The sign of the turn a -> b -> c: +1 to the left (counter-clockwise with
 // y up), -1 to the right, 0 when the three lie on one line.
 int TurnSign(double ax, double ay, double bx, double by, double cx, double cy);
@@ -25,8 +27,9 @@ int SegmentContact(double p0x, double p0y, double p1x, double p1y, double q0x, d
 // end) is simple: at least three vertices not on one line, no edge of
 // length 0, edges meeting only where one ends and the next begins, and no
 // edge turning straight back over the one before. False also for
-// coordinates that are not finite.
-bool IsSimpleRing(const double *xy, size_t vertices);
+// coordinates that are not finite. A long ring is tested on threads
+// threads (0: every usable core).
+bool IsSimpleRing(const double *xy, size_t vertices, int threads = 1);
 
 // The way the closed ring (as IsSimpleRing takes it) turns: +1
 // counter-clockwise with y up, -1 clockwise, told exactly by the turn at
@@ -53,10 +56,6 @@ public:
     // Lists the edges by bands of rows across the area when they are many;
     // call once all rings are in, before the tests.
     void Finish();
-    bool Empty() const { return m_edges.empty(); }
-    size_t Edges() const { return m_edges.size(); }
-    // False when a coordinate is not finite: the tests do not hold then.
-    bool Finite() const { return m_finite; }
     // Whether the point lies inside by the even-odd rule; the point must not
     // lie on an edge.
     bool Inside(double x, double y) const;
@@ -102,17 +101,23 @@ public:
     // Calls pair(e, f, k) for each two edges that share a cell k, once in
     // each cell they share, until it returns false or stop is set (false
     // then).
-    template <class Pair> bool EachPair(Pair &&pair, const std::atomic<bool> *stop = nullptr) const
+    // With threads other than 1, the cells are shared out over that many
+    // threads (0: every usable core), and pair must be safe to call on
+    // several at once; the answer is the same.
+    template <class Pair> bool EachPair(Pair &&pair, const std::atomic<bool> *stop = nullptr, int threads = 1) const
     {
-        for (size_t k = 0; k < Cells(); k++) {
-            if (stop && *stop)
-                return false;
-            for (const unsigned *i = Begin(k); i < End(k); i++)
-                for (const unsigned *j = i + 1; j < End(k); j++)
-                    if (!pair(*i, *j, k))
-                        return false;
-        }
-        return true;
+        std::atomic<int> failed{0};
+        ForEachRange(static_cast<int64_t>(Cells()), threads == 1 ? Cells() : 256, threads, [&](int64_t from, int64_t to) {
+            bool ok = true;
+            for (size_t k = static_cast<size_t>(from); ok && k < static_cast<size_t>(to); k++) {
+                ok = !failed.load(std::memory_order_relaxed) && !(stop && *stop);
+                for (const unsigned *i = Begin(k); ok && i < End(k); i++)
+                    for (const unsigned *j = i + 1; ok && j < End(k); j++)
+                        ok = pair(*i, *j, k);
+            }
+            failed.fetch_or(!ok);
+        });
+        return !failed;
     }
 
 private:

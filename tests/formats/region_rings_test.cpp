@@ -375,26 +375,35 @@ TEST(RegionRings, AHoleFarOffTheOuterRingIsLeftOut)
 }
 
 // A polygon of many rings is repaired on several threads, each ring, group
-// and hole on its own, gathered in order: the same rings, vertex for vertex,
-// as on one thread.
+// and hole on its own, gathered in order, its tests (the outer ring's
+// simplicity, the crossings, the parts' validity) shared out by cells: the
+// same rings, vertex for vertex, as on one thread; also where the outer ring
+// is long (a saw of 5,000 teeth along its lower side, tested by cells too).
 TEST(RegionRings, ThreadedRepairEqualsTheOneThreadRepair)
 {
     if (!GeosContext())
         GTEST_SKIP() << "GEOS cannot be opened";
-    const std::vector<RingXy> rings = FrameOfFaultyHoles(20);
-    for (int decimals : {-1, 6}) {
-        CRegionRingOptions options;
-        options.decimals = decimals;
-        options.threads = 1;
-        const CRegionRings alone = ValidRegionRings(rings, options);
-        ASSERT_GT(alone.starts.size(), 400u);
-        for (int threads : {2, 4, 0}) {
-            SCOPED_TRACE(std::to_string(decimals) + " decimals, " + std::to_string(threads) + " threads");
-            options.threads = threads;
-            const CRegionRings shared = ValidRegionRings(rings, options);
-            EXPECT_EQ(shared.starts, alone.starts);
-            EXPECT_EQ(shared.outer, alone.outer);
-            EXPECT_EQ(shared.xy, alone.xy);
+    std::vector<RingXy> sawn = FrameOfFaultyHoles(20);
+    RingXy saw; // between the outer ring's first two vertices, (0, 0) and (mid, 0)
+    for (int i = 1; i <= 5000; i++)
+        saw.insert(saw.end(), {sawn[0][2] * i / 5001, i % 2 ? -3.0 : 0.0});
+    sawn[0].insert(sawn[0].begin() + 2, saw.begin(), saw.end());
+    for (const std::vector<RingXy> &rings : {FrameOfFaultyHoles(20), sawn}) {
+        for (int decimals : {-1, 6}) {
+            CRegionRingOptions options;
+            options.decimals = decimals;
+            options.threads = 1;
+            const CRegionRings alone = ValidRegionRings(rings, options);
+            ASSERT_GT(alone.starts.size(), 400u);
+            for (int threads : {2, 4, 0}) {
+                SCOPED_TRACE(std::to_string(rings[0].size()) + " outer values, " + std::to_string(decimals) +
+                             " decimals, " + std::to_string(threads) + " threads");
+                options.threads = threads;
+                const CRegionRings shared = ValidRegionRings(rings, options);
+                EXPECT_EQ(shared.starts, alone.starts);
+                EXPECT_EQ(shared.outer, alone.outer);
+                EXPECT_EQ(shared.xy, alone.xy);
+            }
         }
     }
 }

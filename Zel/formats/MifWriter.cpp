@@ -351,8 +351,11 @@ RegionsEnd WriteMifLines(const CChainList &list, TextFileWriter &file, TextFileW
                    size_t *outlinesLeftOut)
 {
     CPolyChainList polygons;
+    RegionsEnd faces = RegionsEnd::Done;
     if (settings.regions)
-        WhileRegionEngineOpens(list, [&] { GroupRegionPolygons(list, polygons); });
+        WhileRegionEngineOpens(list, [&] { faces = GroupRegionPolygons(list, polygons); });
+    if (faces != RegionsEnd::Done)
+        return faces;
     *outlinesLeftOut = static_cast<size_t>(polygons.OutlinesLeftOut());
     // Each object in the list's order: a line, or a region written where
     // the line it stands for stands (a closed line may stand for several

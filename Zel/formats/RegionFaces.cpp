@@ -9,14 +9,10 @@
 #include <vector>
 
 #include "geometry/GeosLibrary.h"
+#include "platform/UiServices.h"
 #include "formats/RegionBatch.h"
 
 namespace {
-
-bool IsRingLine(const CChain &line)
-{
-    return line.GetCount() > 2 && line.IsClosed(0);
-}
 
 // A ring's bounds and area, by which a face finds the line that runs round
 // it whichever vertex the line starts at and whichever way it turns.
@@ -38,38 +34,34 @@ RingKey KeyOf(const std::vector<CPointf> &points)
     return key;
 }
 
-bool SameArea(double a, double b)
-{
-    return std::fabs(a - b) <= 1e-9 * std::max(a, b);
-}
-
 std::vector<CPointf> RingPoints(GEOSContextHandle_t h, const GEOSGeometry *ring)
 {
     const std::vector<double> xy = GeosRingXy(h, ring);
     std::vector<CPointf> points;
-    points.reserve(xy.size() / 2);
     for (size_t i = 0; i + 1 < xy.size(); i += 2)
         points.push_back(CPointf{static_cast<float>(xy[i]), static_cast<float>(xy[i + 1])});
     return points;
 }
 
+// Asks GEOS, at its loops, to end what the face pass runs on this thread
+// when the person or the run's time budget stops the export.
+thread_local bool t_facePass = false;
+void StopFacePassIfAsked()
+{
+    if (t_facePass && Ui().ProgressCancelled())
+        Geos().GEOS_interruptRequest();
+}
+
 // The bounded faces of the graph of one feature's closed lines, each an
 // outer ring and its holes; false when the engine fails.
-bool FacesOf(const std::vector<const CChain *> &lines, std::vector<std::vector<std::vector<CPointf>>> &faces)
+bool FacesOf(const std::vector<std::vector<double>> &lines, std::vector<std::vector<std::vector<CPointf>>> &faces)
 {
     const GeosLibrary &geos = Geos();
     const GEOSContextHandle_t h = GeosContext();
     if (!h)
         return false;
     std::vector<GEOSGeometry *> strings;
-    strings.reserve(lines.size());
-    std::vector<double> xy;
-    for (const CChain *line : lines) {
-        xy.clear();
-        for (const CPointf &p : line->Points()) {
-            xy.push_back(p.x);
-            xy.push_back(p.y);
-        }
+    for (const std::vector<double> &xy : lines) {
         GEOSCoordSequence *seq =
             geos.GEOSCoordSeq_copyFromBuffer_r(h, xy.data(), static_cast<unsigned>(xy.size() / 2), 0, 0);
         GEOSGeometry *string = seq ? geos.GEOSGeom_createLineString_r(h, seq) : nullptr;
@@ -108,11 +100,11 @@ bool FacesOf(const std::vector<const CChain *> &lines, std::vector<std::vector<s
 }
 
 // The faces of the polygon layer's closed lines, all one graph.
-bool AddLayerFaces(const CChainList &list, CPolyChainList &polygons)
+RegionsEnd AddLayerFaces(const CChainList &list, CPolyChainList &polygons)
 {
     std::vector<const CChain *> lines;
     for (const CChain *line : list)
-        if (line && IsRingLine(*line) && line->m_polygonEdge)
+        if (line && line->GetCount() > 2 && line->IsClosed(0) && line->m_polygonEdge)
             lines.push_back(line);
     std::vector<std::vector<double>> xy;
     for (const CChain *line : lines) {
@@ -124,10 +116,18 @@ bool AddLayerFaces(const CChainList &list, CPolyChainList &polygons)
     // repair may use go out as rings, which the export then refuses with
     // its reason.
     if (RegionCrossings(xy, RegionCrossingLimit()) > RegionCrossingLimit())
-        return polygons.BuildFromChains(list, [](const CChain &l) { return l.m_polygonEdge; }) != FALSE;
+        return polygons.BuildFromChains(list, [](const CChain &l) { return l.m_polygonEdge; }) ? RegionsEnd::Done
+                                                                                               : RegionsEnd::Failed;
     std::vector<std::vector<std::vector<CPointf>>> faces;
-    if (lines.empty() || !FacesOf(lines, faces))
-        return lines.empty();
+    if (lines.empty())
+        return RegionsEnd::Done;
+    t_facePass = true;
+    GEOSInterruptCallback *const before = Geos().GEOS_interruptRegisterCallback(StopFacePassIfAsked);
+    const bool found = FacesOf(xy, faces);
+    Geos().GEOS_interruptRegisterCallback(before);
+    t_facePass = false;
+    if (!found)
+        return Ui().ProgressCancelled() ? RegionsEnd::Stopped : RegionsEnd::Failed;
     std::map<std::array<float, 4>, std::vector<std::pair<size_t, double>>> byBox;
     for (size_t i = 0; i < lines.size(); i++) {
         const RingKey key = KeyOf(lines[i]->Points());
@@ -144,7 +144,7 @@ bool AddLayerFaces(const CChainList &list, CPolyChainList &polygons)
         const auto same = byBox.find(key.box);
         if (same != byBox.end())
             for (const auto &[i, area] : same->second)
-                if (SameArea(area, key.area)) {
+                if (std::fabs(area - key.area) <= 1e-9 * std::max(area, key.area)) {
                     at = std::min(at, i);
                     bounds[i] = 1;
                 }
@@ -153,20 +153,20 @@ bool AddLayerFaces(const CChainList &list, CPolyChainList &polygons)
     std::stable_sort(placed.begin(), placed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     for (const auto &[line, f] : placed)
         if (!polygons.AddFace(*lines[line], std::move(faces[f])))
-            return false;
+            return RegionsEnd::Failed;
     polygons.CountOutlinesLeftOut(static_cast<int>(std::count(bounds.begin(), bounds.end(), 0)));
-    return true;
+    return RegionsEnd::Done;
 }
 
 } // namespace
 
-bool GroupRegionPolygons(const CChainList &lines, CPolyChainList &polygons)
+RegionsEnd GroupRegionPolygons(const CChainList &lines, CPolyChainList &polygons)
 {
     polygons.RemoveAll();
     try {
-        return polygons.BuildFromChains(lines, [](const CChain &l) { return !l.m_polygonEdge; }) != FALSE &&
-               AddLayerFaces(lines, polygons);
+        const bool others = lines.IsEmpty() || polygons.BuildFromChains(lines, [](const CChain &l) { return !l.m_polygonEdge; });
+        return others ? AddLayerFaces(lines, polygons) : RegionsEnd::Failed;
     } catch (const std::bad_alloc &) {
-        return false;
+        return RegionsEnd::Failed;
     }
 }

@@ -7,6 +7,7 @@
 #define ZEL_FORMATS_REGIONFACES_H
 
 #include "vector/ChainList.h"
+#include "formats/RegionBatch.h"
 #include "vectorize/PolyChainList.h"
 
 // Fills polygons from lines. The closed lines that are a polygon layer's
@@ -14,7 +15,9 @@
 // each face is written where the first line that bounds it stands, and the
 // lines that bound none (each part's outer boundary) count as outlines left
 // out. Other closed lines (all of them elsewhere) are grouped by
-// BuildFromChains. False when memory runs out or the engine fails.
-bool GroupRegionPolygons(const CChainList &lines, CPolyChainList &polygons);
+// BuildFromChains. While GEOS finds the faces it asks, at its loops,
+// whether the person or the run's time budget stops the export: Stopped
+// then. Failed when memory runs out or the engine fails.
+RegionsEnd GroupRegionPolygons(const CChainList &lines, CPolyChainList &polygons);
 
 #endif

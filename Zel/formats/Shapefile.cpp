@@ -859,7 +859,10 @@ bool CAVFile::WritePolygons(Records &out)
     const int32_t type = m_shapeType;
     const bool withZ = type == kShapePolygonZ;
     m_polygons = std::make_unique<CPolyChainList>();
-    WhileRegionEngineOpens(*m_lines, [this] { GroupRegionPolygons(*m_lines, *m_polygons); });
+    RegionsEnd faces = RegionsEnd::Done;
+    WhileRegionEngineOpens(*m_lines, [&] { faces = GroupRegionPolygons(*m_lines, *m_polygons); });
+    if (faces != RegionsEnd::Done)
+        return m_stopped = faces == RegionsEnd::Stopped;
     // The polygons in the order of the lines they stand for, so that a
     // layer read from a file goes out in the file's order.
     std::vector<const CPolyChain *> polygons;

@@ -3,7 +3,9 @@
 // out (open lines, a polygon layer's outer ring) is named.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,4 +92,51 @@ TEST(RegionExport, WhatIsLeftOutIsNamed)
     for (size_t at = text.find("Region 1"); at != std::string::npos; at = text.find("Region 1", at + 1))
         regions++;
     EXPECT_EQ(regions, 2u) << text;
+}
+
+namespace {
+
+// Services on which the person has pressed Esc before the export began.
+class EscPressed : public RecordingUiServices {
+public:
+    bool ProgressCancelled() override { return true; }
+};
+
+} // namespace
+
+// The faces of a polygon layer are found under the export's stop: one ring
+// of 2,000 vertices running back and forth along a slanting line (some
+// 190,000 crossings, a quarter of a minute of the engine's work alone)
+// stops within a moment of Esc, writing nothing, in both formats. The bound
+// is wide, for loaded machines: it tells a stop inside the engine from one
+// after it.
+TEST(RegionExport, ThePolygonLayersFacesStopWhenAsked)
+{
+    if (!GeosContext())
+        GTEST_SKIP() << "GEOS cannot be opened";
+    TempDir dir;
+    CZelDoc doc;
+    doc.SetQuiet(TRUE);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> along(0, 1000);
+    CChain *ring = AddLine(*doc.Vectors().EditLines(), 0, 1.0f, {});
+    for (int i = 0; i < 1999; i++) {
+        const float x = along(rng);
+        ring->AddPoint({x, 0.5f * x + 100});
+    }
+    ring->AddPoint(ring->Points().front());
+    ring->RecalcRect();
+    ring->m_polygonEdge = true;
+    doc.UpdateWorkspaceRect();
+    for (const auto &[name, code] : {std::pair<const char *, int>{"ring.shp", kExportShape}, {"ring.mif", kExportMif}}) {
+        SCOPED_TRACE(name);
+        EscPressed esc;
+        ScopedUi ui(esc);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(doc.ExportVector(dir.File(name).c_str(), code, CVectorExport::BatchLines(TRUE)));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+        ASSERT_FALSE(esc.Messages().empty());
+        EXPECT_EQ(esc.Messages().back(), "The region export was stopped before it was done; no file was written.");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "no file written";
 }

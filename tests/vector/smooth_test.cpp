@@ -449,7 +449,7 @@ void AddZigzagLayer(CChainList &lines)
 int FacesOf(const CChainList &lines)
 {
     CPolyChainList polygons;
-    EXPECT_TRUE(GroupRegionPolygons(lines, polygons));
+    EXPECT_EQ(GroupRegionPolygons(lines, polygons), RegionsEnd::Done);
     return polygons.GetCount();
 }
 

@@ -38,6 +38,19 @@ void CRuntimeClass::Register(const CRuntimeClass *cls)
 
 CArchive::CArchive() : m_mode(store) {}
 
+CArchive::CArchive(CArchiveSink &sink) : m_mode(store), m_sink(&sink)
+{
+    m_buf.reserve(kSinkPiece);
+}
+
+void CArchive::Flush()
+{
+    if (m_sink && !m_buf.empty()) {
+        m_sink->Put(m_buf.data(), m_buf.size());
+        m_buf.clear();
+    }
+}
+
 CArchive::CArchive(const void *data, size_t size)
     : m_mode(load), m_buf(static_cast<const uint8_t *>(data), static_cast<const uint8_t *>(data) + size)
 {
@@ -107,7 +120,24 @@ void CArchive::Write(const void *p, size_t n)
 {
     CheckStoring();
     const uint8_t *b = static_cast<const uint8_t *>(p);
+    if (m_sink && m_buf.size() + n > kSinkPiece) {
+        Flush();
+        if (n >= kSinkPiece) {
+            m_sink->Put(b, n);
+            return;
+        }
+    }
     m_buf.insert(m_buf.end(), b, b + n);
+}
+
+void CArchive::WriteFloats(const float *v, size_t n)
+{
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    Write(v, n * sizeof(float));
+#else
+    for (size_t i = 0; i < n; i++)
+        *this << v[i];
+#endif
 }
 
 void CArchive::Require(uint64_t n) const

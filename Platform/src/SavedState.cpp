@@ -1,19 +1,34 @@
 #include "platform/SavedState.h"
 
-#include <cstring>
+#include <new>
 
-std::uint64_t CSavedState::FingerprintOf(const std::vector<std::uint8_t> &bytes)
+// xxHash, compiled in here alone (the header holds the whole library).
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+struct CFingerprint::State {
+    XXH3_state_t *xxh = nullptr;
+};
+
+CFingerprint::CFingerprint() : m_state(std::make_unique<State>())
 {
-    constexpr std::uint64_t kPrime = 0x100000001b3ull;
-    std::uint64_t h = 0xcbf29ce484222325ull ^ bytes.size();
-    size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + i, 8);
-        h = (h ^ word) * kPrime;
-        h ^= h >> 29;
-    }
-    for (; i < bytes.size(); i++)
-        h = (h ^ bytes[i]) * kPrime;
-    return h;
+    m_state->xxh = XXH3_createState();
+    if (!m_state->xxh)
+        throw std::bad_alloc();
+    XXH3_64bits_reset(m_state->xxh);
+}
+
+CFingerprint::~CFingerprint()
+{
+    XXH3_freeState(m_state->xxh);
+}
+
+void CFingerprint::Put(const void *p, size_t n)
+{
+    XXH3_64bits_update(m_state->xxh, p, n);
+}
+
+std::uint64_t CFingerprint::Value() const
+{
+    return XXH3_64bits_digest(m_state->xxh);
 }

@@ -173,11 +173,6 @@ BOOL ExportWithOptions(CZelDoc &doc, const CVectorWriter &writer, const char *pa
             ReportWriteFailure(doc, writer.WriteFailedMessage());
         return FALSE;
     }
-    if (result.linesSaved) {
-        auto lines = doc.Vectors().EditLines(DocEditCount::NotCounted);
-        lines->SetModified(FALSE);
-        lines->NoteSaved();
-    }
     // A vertically flipped file holds mirrored values: it is not the
     // document's file.
     if (request.given || request.method != MappingMethod::VerticalFlip) {

@@ -217,7 +217,7 @@ BOOL StageImageCompanions(const CZelDoc &doc, SafeFileSet &set, const std::strin
 }
 
 CDocGeoref::Kept::Kept(CDocGeoref &georef)
-    : m_georef(georef), m_points(georef.m_controlPts), m_pointsModified(georef.m_controlPts.IsModified()),
+    : m_georef(georef), m_points(georef.m_controlPts),
       m_tfw(georef.m_tfw), m_mifCoordSys(georef.m_mifCoordSys), m_coordSys(georef.m_coordSys),
       m_failure(georef.m_georefFailure), m_controlPointPath(georef.m_doc.Settings().controlPointPath),
       m_worldFilePath(georef.m_doc.Settings().worldFilePath), m_mappingMethod(georef.m_doc.Settings().mappingMethod)
@@ -231,7 +231,6 @@ void CDocGeoref::Kept::PutBack() const
     g.m_controlPts.RemoveAll();
     for (const CControlPt *p : m_points)
         g.m_controlPts.AddCopy(*p);
-    g.m_controlPts.SetModified(m_pointsModified);
     g.m_tfw = m_tfw;
     g.m_mifCoordSys = m_mifCoordSys;
     g.m_coordSys = m_coordSys;
@@ -445,21 +444,7 @@ BOOL CheckGeoreferenceLoaded(const CZelDoc &doc)
     return FALSE;
 }
 
-void CDocGeoref::ClearModified()
-{
-    m_controlPts.SetModified(0);
-    m_tfw.SetModified(0);
-    m_controlPts.NoteSaved();
-    m_tfw.NoteSaved();
-}
-
 void CDocGeoref::FollowImageMap(const CPositionMap &map)
 {
-    const bool world = m_tfw.IsPresent();
-    if (!UpdateGeorefForPositionMap(m_controlPts, m_tfw, map))
-        return;
-    if (world)
-        m_tfw.MarkModified();
-    if (!m_controlPts.IsEmpty())
-        m_controlPts.MarkModified();
+    UpdateGeorefForPositionMap(m_controlPts, m_tfw, map);
 }

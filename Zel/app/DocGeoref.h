@@ -34,10 +34,6 @@ public:
         return CDocEdit<CControlPtList>(m_doc, m_controlPts, how);
     }
     CDocEdit<CTfw> EditWorldFile(DocEditKind how = {}) { return CDocEdit<CTfw>(m_doc, m_tfw, how); }
-    // True when the control points or the world file changed since the
-    // project was last read or written.
-    bool IsModified() const { return m_controlPts.HasUnsavedChanges() || m_tfw.HasUnsavedChanges(); }
-
     // Edit > Geo Coord Convert's control-point buttons: the targets go into
     // another coordinate system, which becomes the document's; every point
     // or none, one counted change. FALSE, nothing changed, when refused
@@ -82,12 +78,9 @@ public:
     // writing pixels as if they were map coordinates.
     const std::string &GeoreferenceFailure() const { return m_georefFailure; }
 
-    // After the project was read or written whole: both as stored.
-    void ClearModified();
     // After a change of the image's geometry (the document's): the control
     // points and the world transform follow the map, so that every pixel
-    // keeps its place on the ground (georef/GeorefEdits.h); what followed is
-    // marked modified.
+    // keeps its place on the ground (georef/GeorefEdits.h).
     void FollowImageMap(const CPositionMap &map);
 
     // All that loading a georeference file changes (the points, the world
@@ -102,7 +95,6 @@ public:
     private:
         CDocGeoref &m_georef;
         CControlPtList m_points;
-        int m_pointsModified;
         CTfw m_tfw;
         std::string m_mifCoordSys, m_coordSys, m_failure;
         std::string m_controlPointPath, m_worldFilePath;

@@ -239,7 +239,6 @@ BOOL CZelDoc::ImportThrough(const CVectorReader &reader, const std::string &path
     // Only a file with layers of its own changes the table.
     if (reader.Layer() == CVectorReader::ImportLayer::FromFile)
         *m_vectors.EditLayers(DocEditCount::NotCounted) = layers;
-    const BOOL linesModified = m_vectors.Lines().IsModified();
     if (reader.Layer() == CVectorReader::ImportLayer::FromFile) {
         // The file's own layers: the colours come from the layer table.
         if (!toImage.IsMapped())
@@ -275,12 +274,6 @@ BOOL CZelDoc::ImportThrough(const CVectorReader &reader, const std::string &path
         TakePoints(*m_vectors.EditPoints(DocEditCount::NotCounted), data.points);
         m_vectors.EditNotes(DocEditCount::NotCounted)->TakeAll(data.notes);
     }
-    // A plain import brings the file's data as it is on disk; the lines
-    // keep whatever unsaved state they had. Mapped data exist nowhere else.
-    m_vectors.EditLines(DocEditCount::NotCounted)
-        ->SetModified(toImage.IsMapped() && !m_vectors.Lines().IsEmpty() ? TRUE : linesModified);
-    if (toImage.IsMapped() && !m_vectors.Points().IsEmpty())
-        m_vectors.EditPoints(DocEditCount::NotCounted)->SetModified(TRUE);
     if (reader.NamesFeatures() && writeAttributes)
         WriteImportedAttributes(path, data.attributes);
     return TRUE;
@@ -364,7 +357,6 @@ void CZelDoc::FitWorkspaceToData(const CVectorReader *again, const std::string &
         // A later export through the world file writes the file's own
         // coordinates again.
         m_georef.EditWorldFile(DocEditCount::NotCounted)->Set(1.0 / s, 0.0, box.left, 0.0, 1.0 / s, box.top);
-        m_georef.EditWorldFile(DocEditCount::NotCounted)->SetModified(1);
         NoteChange();
     } else {
         m_workspace = box.GetOuterRect();
@@ -401,7 +393,6 @@ BOOL CZelDoc::ImportPointFile(const char *path)
     // The points there are go only once the file was read.
     if (!reader.Read(source, CExportMapping::Image(), target))
         return FALSE;
-    const BOOL kept = remove ? FALSE : TRUE;
     if (remove) {
         m_vectors.EditPoints(DocEditCount::NotCounted)->DeleteAll();
         NoteChange();
@@ -420,7 +411,6 @@ BOOL CZelDoc::ImportPointFile(const char *path)
         m_workspace = r;
         SetPickRadiusFromWorkspace();
     }
-    m_vectors.EditPoints(DocEditCount::NotCounted)->SetModified(kept);
     m_settings.pointPath = source;
     NoteChange();
     return TRUE;
@@ -509,7 +499,6 @@ BOOL CZelDoc::ImportGeoVector(const char *path, const char *georefPath, int meth
             p->layer = layer;
         if (!points.IsEmpty()) {
             TakePoints(*m_vectors.EditPoints(DocEditCount::NotCounted), points);
-            m_vectors.EditPoints(DocEditCount::NotCounted)->SetModified(TRUE);
         }
         m_settings.pointPath = source;
         NoteChange();

@@ -54,7 +54,6 @@ int CZelDoc::ROIFromPolygons()
         copied++;
     }
     if (copied) {
-        rois->SetModified(TRUE);
         NoteChange();
     }
     return copied;
@@ -68,7 +67,6 @@ void CZelDoc::AddROIRect(const RECT &rect)
     roi->MakeRectangle(rect);
     auto rois = m_vectors.EditROI(DocEditCount::NotCounted);
     rois->AddTail(std::move(roi));
-    rois->SetModified(TRUE);
     NoteChange();
 }
 

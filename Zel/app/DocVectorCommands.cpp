@@ -24,7 +24,6 @@ void CDocVectors::CreatePolygons(int gap, BOOL keepShort)
     // the polygons know they are the layer's edges.
     lines->TakeAll(polygons);
     lines->SetPolygonsBuilt(1);
-    lines->SetModified(TRUE);
     m_doc.NoteChange(kDocLines);
 }
 
@@ -36,7 +35,6 @@ int CDocVectors::DetectIntersectionSymbols(const int size[2])
     symbols->DeleteAll();
     m_doc.NoteChange(kDocTextBlocks);
     const int found = symbols->DetectSymbols(size[0], size[1], Lines());
-    symbols->SetModified(TRUE);
     return found;
 }
 
@@ -48,7 +46,6 @@ BOOL CDocVectors::DetectTextBlocks(const int size[2])
     auto blocks = EditTextBlocks(DocEditCount::NotCounted);
     if (!m_doc.IsQuiet() && !blocks->IsEmpty() && Ui().AskYesNo("Remove existing text blocks?") == Answer::Yes) {
         blocks->DeleteAll();
-        blocks->SetModified(TRUE);
         m_doc.NoteChange(kDocTextBlocks);
     }
     CBusyCursor busy;
@@ -56,7 +53,6 @@ BOOL CDocVectors::DetectTextBlocks(const int size[2])
     if (found.DetectText(size[0], size[1], Lines()) <= 0)
         return FALSE;
     blocks->TakeAll(found);
-    blocks->SetModified(TRUE);
     return TRUE;
 }
 
@@ -127,8 +123,6 @@ int CDocVectors::SeparateTextLines()
             line->m_penStyle = layer->m_style;
         }
     }
-    if (moved > 0)
-        lines->SetModified(TRUE);
     m_doc.UpdateLayerBox();
     return moved;
 }

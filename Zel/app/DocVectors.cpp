@@ -18,34 +18,6 @@ void CDocVectors::DeleteFeatures()
     m_hiddenNotes.DeleteAll();
 }
 
-bool CDocVectors::IsModified() const
-{
-    return m_lines.HasUnsavedChanges() || m_points.HasUnsavedChanges() || m_textBlocks.HasUnsavedChanges() ||
-           m_symbols.HasUnsavedChanges() || m_chars.HasUnsavedChanges() || m_notes.HasUnsavedChanges() ||
-           m_layers.HasUnsavedChanges();
-}
-
-void CDocVectors::ClearModified()
-{
-    m_lines.SetModified(FALSE);
-    m_points.SetModified(FALSE);
-    m_textBlocks.SetModified(FALSE);
-    m_symbols.SetModified(FALSE);
-    m_chars.SetModified(FALSE);
-    m_notes.SetModified(FALSE);
-    m_hiddenLines.SetModified(FALSE);
-    m_hiddenPoints.SetModified(FALSE);
-    m_hiddenNotes.SetModified(FALSE);
-    m_layers.SetModified(FALSE);
-    m_lines.NoteSaved();
-    m_points.NoteSaved();
-    m_textBlocks.NoteSaved();
-    m_symbols.NoteSaved();
-    m_chars.NoteSaved();
-    m_notes.NoteSaved();
-    m_layers.NoteSaved();
-}
-
 void CDocVectors::ApplyLayerVisibility(CLayerList *layerList)
 {
     CountDocChange(m_doc);
@@ -67,8 +39,7 @@ void CDocVectors::DeleteLayer(int id)
 {
     CountDocChange(m_doc);
     for (CChainList *list : {&m_lines, &m_hiddenLines})
-        if (EraseLayerItems(*list, id) > 0)
-            list->SetModified(TRUE);
+        EraseLayerItems(*list, id);
     for (CPtList *list : {&m_points, &m_hiddenPoints})
         DeleteLayerItems(*list, id);
     for (CNoteList *list : {&m_notes, &m_hiddenNotes})

@@ -80,13 +80,6 @@ public:
 
     // Empties the lines, points and notes, visible and hidden.
     void DeleteFeatures();
-    // True when any list the project carries and asks about before closing
-    // is modified: lines, points, text blocks, symbols, characters, notes
-    // and layers (the hidden lists follow their visible ones).
-    bool IsModified() const;
-    // After the project was read or written whole: every list it carries
-    // is as stored.
-    void ClearModified();
 
     // --- Layers across the lists ---
     // Features move to the visible or hidden list by their layer's

@@ -291,7 +291,6 @@ struct ProjectIo {
         loaded.SerializeRanges(ar);
         if (ar.Position() - start > sizeof(uint16_t))
             target = loaded;
-        target.SetModified(FALSE);
     }
 
     static int32_t ReadInt(CArchive &ar)
@@ -414,71 +413,36 @@ struct ProjectIo {
         StoreColumnForms(ar, t.hiddenPoints.m_columnFormats, t.hiddenPoints.m_columnNames.size());
     }
 
-    // Some lists clear their modified flag whenever they are archived. A
-    // project that is written to memory first and may never reach its file
-    // must not lose the record of unsaved work, so the flags are put back.
-    struct ModifiedFlags {
-        explicit ModifiedFlags(const CZelDoc &d)
-            : lines(d.Vectors().Lines().IsModified()), hiddenLines(d.Vectors().Lines(OnLayers::Hidden).IsModified()),
-              points(d.Vectors().Points().IsModified()),
-              hiddenPoints(d.Vectors().Points(OnLayers::Hidden).IsModified()),
-              controlPts(d.Georef().ControlPoints().IsModified()), textBlocks(d.Vectors().TextBlocks().IsModified()),
-              symbols(d.Vectors().Symbols().IsModified()), chars(d.Vectors().Characters().IsModified()),
-              notes(d.Vectors().Notes().IsModified()), hiddenNotes(d.Vectors().Notes(OnLayers::Hidden).IsModified()),
-              tfw(d.Georef().WorldFile().IsModified()), layers(d.Vectors().Layers().IsModified()),
-              lineIdColors(d.Vectors().Lines().m_idColors.IsModified()),
-              pointIdColors(d.Vectors().Points().m_idColors.IsModified())
-        {
-        }
-        void Restore(CZelDoc &d) const
-        {
-            DocumentLists lists(d);
-            const ProjectLists t = lists.Lists();
-            t.lines.SetModified(lines);
-            t.hiddenLines.SetModified(hiddenLines);
-            t.points.SetModified(points);
-            t.hiddenPoints.SetModified(hiddenPoints);
-            t.controlPts.SetModified(controlPts);
-            t.textBlocks.SetModified(textBlocks);
-            t.symbols.SetModified(symbols);
-            t.chars.SetModified(chars);
-            t.notes.SetModified(notes);
-            t.hiddenNotes.SetModified(hiddenNotes);
-            t.tfw.SetModified(tfw);
-            t.layers.SetModified(layers);
-            t.lines.m_idColors.SetModified(lineIdColors);
-            t.points.m_idColors.SetModified(pointIdColors);
-        }
-        BOOL lines, hiddenLines, points, hiddenPoints;
-        int controlPts;
-        BOOL textBlocks, symbols, chars, notes, hiddenNotes;
-        int tfw;
-        BOOL layers, lineIdColors, pointIdColors;
-    };
-
-    // The whole project as bytes; the document's flags as they were. False
-    // when it cannot be put together (memory).
-    static bool StoreProjectBytes(CZelDoc &doc, std::vector<uint8_t> &out)
+    // The project written into a sink (a file, a fingerprint). False when
+    // it cannot be put together (memory) or the sink refused it.
+    static bool StoreProjectInto(CArchiveSink &sink, const CZelDoc &doc)
     {
-        const ModifiedFlags flags(doc);
         try {
-            CArchive ar;
-            StoreProject(ar, doc);
-            out = ar.GetBuffer();
+            CArchive ar(sink);
+            StoreProject(ar, const_cast<CZelDoc &>(doc)); // stores, changes nothing
+            ar.Flush();
+            return true;
         } catch (const std::exception &) {
-            flags.Restore(doc);
             return false;
         }
-        flags.Restore(doc);
-        return true;
     }
+};
 
-    // What every complete read and write ends with.
-    static void FinishProjectTransfer(CZelDoc &doc)
+// A file's stream as an archive's sink, which also takes the fingerprint
+// of what it writes: what the file holds when it is complete.
+class CProjectFileSink : public CArchiveSink {
+public:
+    explicit CProjectFileSink(FILE *fp) : m_fp(fp) {}
+    void Put(const void *p, size_t n) override
     {
-        doc.Vectors().ClearModified();
-        doc.Georef().ClearModified();
+        m_print.Put(p, n);
+        std::fwrite(p, 1, n, m_fp); // a failure stays on the stream for Commit
     }
+    std::uint64_t Fingerprint() const { return m_print.Value(); }
+
+private:
+    FILE *m_fp;
+    CFingerprint m_print;
 };
 
 std::string ArchiveErrorText(const CArchiveException &e)
@@ -585,14 +549,13 @@ std::string BackupPathOf(const std::string &path)
 // then, so a project that cannot be written leaves project and backup as
 // they were. A backup that cannot be written does not stop the save: the
 // user is told why. False (everything as it was) when the new file could
-// not be completed.
-bool ReplaceProjectFile(const std::string &target, const std::vector<uint8_t> &bytes)
+// not be completed. write puts the new bytes on the stream it is given,
+// false when it could not put them together.
+bool ReplaceProjectFile(const std::string &target, const std::function<bool(FILE *)> &write)
 {
     SafeFileWriter out(target);
-    if (!out.IsOpen())
+    if (!out.IsOpen() || !write(out.Stream()))
         return false;
-    if (!bytes.empty())
-        std::fwrite(bytes.data(), 1, bytes.size(), out.Stream()); // a failure stays on the stream for Commit
 
     const std::string backup = BackupPathOf(target);
     // A project named .pbk is its own backup.
@@ -683,7 +646,20 @@ void CDocProject::Serialize(CArchive &ar)
 void CDocProject::TransferDone()
 {
     m_fileVersion = 3;
-    ProjectIo::FinishProjectTransfer(m_doc);
+    NoteSaved();
+}
+
+void CDocProject::NoteSaved()
+{
+    m_saved.Take([this](CArchive &ar) { ProjectIo::StoreProject(ar, m_doc); });
+}
+
+BOOL CDocProject::IsProjectModified() const
+{
+    // Storing changes nothing in the document, though the parts' writers,
+    // which also read, are not const.
+    CZelDoc &doc = const_cast<CZelDoc &>(m_doc);
+    return m_saved.Differs([&doc](CArchive &ar) { ProjectIo::StoreProject(ar, doc); }) ? TRUE : FALSE;
 }
 
 BOOL CDocProject::ProjectReadArchive(const char *path)
@@ -736,19 +712,16 @@ BOOL CDocProject::ProjectReadArchive(const char *path)
     if (!read)
         return FALSE; // only memory can fail here, the file having read once
 
-    TransferDone();
     m_doc.Vectors().EditLayers(DocEditCount::NotCounted)->MakeIdsUnique();
     m_doc.Settings().projectPath = source;
-    // Lines of fewer than 2 points are dropped; the lines count as changed
-    // only when there were any.
-    auto lines = m_doc.Vectors().EditLines(DocEditCount::NotCounted);
-    const int before = lines->GetCount();
+    // Lines of fewer than 2 points are dropped: they were nothing to draw,
+    // export or keep, so the project read is the project without them.
     RemoveLinesCriteria degenerate;
     degenerate.low = 0;
     degenerate.high = 1;
     degenerate.mode = 1;
-    lines->RemoveChains(degenerate);
-    lines->SetModified(lines->GetCount() != before);
+    m_doc.Vectors().EditLines(DocEditCount::NotCounted)->RemoveChains(degenerate);
+    TransferDone();
     return TRUE;
 }
 
@@ -830,9 +803,16 @@ BOOL CDocProject::SaveProject(const char *path)
     // writing and put back when the file could not be written.
     const std::string previousPath = m_doc.Settings().projectPath;
     m_doc.Settings().projectPath = target;
-    std::vector<uint8_t> bytes;
     ForgetFileError();
-    if (!ProjectIo::StoreProjectBytes(m_doc, bytes) || !ReplaceProjectFile(target, bytes)) {
+    std::uint64_t written = 0;
+    const auto write = [this, &written](FILE *fp) {
+        CProjectFileSink sink(fp);
+        if (!ProjectIo::StoreProjectInto(sink, m_doc))
+            return false;
+        written = sink.Fingerprint();
+        return true;
+    };
+    if (!ReplaceProjectFile(target, write)) {
         m_doc.Settings().projectPath = previousPath;
         // The file and the system's reason (a full disk, a folder that
         // cannot be written) on the line after.
@@ -840,7 +820,8 @@ BOOL CDocProject::SaveProject(const char *path)
         Ui().Message(std::string(kCannotSaveProject) + (why.empty() ? std::string() : "\n" + why), MsgIcon::None);
         return FALSE;
     }
-    TransferDone();
+    m_fileVersion = 3;
+    m_saved.Take(written);
     if (path && m_doc.Hooks().addRecentFile)
         m_doc.Hooks().addRecentFile(target.c_str());
     SetStatusText("Project file saved successfully!");
@@ -852,15 +833,13 @@ BOOL CDocProject::AutosaveProject(const char *path)
     if (!path || !*path)
         return FALSE;
     CBusyCursor busy;
-    std::vector<uint8_t> bytes;
-    if (!ProjectIo::StoreProjectBytes(m_doc, bytes))
+    SafeFileWriter out(path);
+    if (!out.IsOpen())
         return FALSE;
-    return WriteFileSafely(path, bytes.data(), bytes.size()) ? TRUE : FALSE;
-}
-
-BOOL CDocProject::IsProjectModified() const
-{
-    return m_doc.Vectors().IsModified() || m_doc.Georef().IsModified();
+    CProjectFileSink sink(out.Stream());
+    if (!ProjectIo::StoreProjectInto(sink, m_doc))
+        return FALSE; // the writer removes its temporary file
+    return out.Commit() ? TRUE : FALSE;
 }
 
 BOOL CDocProject::AskSaveProject()

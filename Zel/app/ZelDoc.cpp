@@ -50,8 +50,7 @@ CZelDoc::CZelDoc()
 {
     UpdateLayerBox();
     // A new document is what a new document's files would hold.
-    m_vectors.ClearModified();
-    m_georef.ClearModified();
+    m_project.NoteSaved();
 }
 
 CZelDoc::~CZelDoc()
@@ -99,8 +98,7 @@ BOOL CZelDoc::OnNewDocument()
     DeleteContents();
     m_workspace = RECT{0, 0, 2047, 2047};
     m_vectors.EditLines(DocEditCount::NotCounted)->SetPickRadiusForImage(2048, 2048);
-    m_vectors.ClearModified();
-    m_georef.ClearModified();
+    m_project.NoteSaved();
     return TRUE;
 }
 
@@ -119,28 +117,6 @@ void CZelDoc::SetPickRadiusFromWorkspace()
     m_vectors.EditLines(DocEditCount::NotCounted)
         ->SetPickRadiusForImage(span(m_workspace.left, m_workspace.right), span(m_workspace.top, m_workspace.bottom));
 }
-
-namespace {
-
-// A sheet or project just opened holds what its files hold: the project,
-// the image's georeference (its GeoTIFF keys, a companion file accepted),
-// and what opening worked out from them (the pick radius of the image's
-// size). Only a later change of it is unsaved.
-void NoteOpenedAsSaved(CZelDoc &doc)
-{
-    CDocVectors &v = doc.Vectors();
-    v.EditLines(DocEditCount::NotCounted)->NoteSaved();
-    v.EditPoints(DocEditCount::NotCounted)->NoteSaved();
-    v.EditTextBlocks(DocEditCount::NotCounted)->NoteSaved();
-    v.EditSymbols(DocEditCount::NotCounted)->NoteSaved();
-    v.EditCharacters(DocEditCount::NotCounted)->NoteSaved();
-    v.EditNotes(DocEditCount::NotCounted)->NoteSaved();
-    v.EditLayers(DocEditCount::NotCounted)->NoteSaved();
-    doc.Georef().EditWorldFile(DocEditCount::NotCounted)->NoteSaved();
-    doc.Georef().EditControlPoints(DocEditCount::NotCounted)->NoteSaved();
-}
-
-} // namespace
 
 BOOL CZelDoc::OnOpenDocument(const char *path)
 {
@@ -178,7 +154,11 @@ BOOL CZelDoc::OnOpenDocument(const char *path)
     SetPickRadiusFromWorkspace();
     UpdateLayerBox();
     m_settings.pathName = path;
-    NoteOpenedAsSaved(*this);
+    // A sheet or project just opened holds what its files hold: the
+    // project, the image's georeference (its GeoTIFF keys, a companion file
+    // accepted), and what opening worked out from them (the pick radius of
+    // the image's size). Only a later change of it is unsaved.
+    m_project.NoteSaved();
     return TRUE;
 }
 
@@ -212,7 +192,11 @@ int CZelDoc::OpenNextSheet(const char *path)
     SetPickRadiusFromWorkspace();
     UpdateLayerBox();
     m_settings.pathName = m_settings.imagePath;
-    NoteOpenedAsSaved(*this);
+    // A sheet or project just opened holds what its files hold: the
+    // project, the image's georeference (its GeoTIFF keys, a companion file
+    // accepted), and what opening worked out from them (the pick radius of
+    // the image's size). Only a later change of it is unsaved.
+    m_project.NoteSaved();
     return 1;
 }
 
@@ -380,7 +364,7 @@ BOOL TakeUpRecoveredWork(CZelDoc &doc, const std::string &project, const std::st
     const bool imageRead =
         !CFilePath(editedImage).Exists() || doc.ReadImageFile(editedImage.c_str(), ImageReadAs::RecoveredCopy);
     // Recovered work is unsaved work: closing the window asks about it.
-    doc.Vectors().EditLines(DocEditCount::NotCounted)->ForgetSaved();
+    doc.Project().ForgetSaved();
     return imageRead ? TRUE : FALSE;
 }
 

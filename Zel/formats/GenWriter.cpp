@@ -116,8 +116,6 @@ public:
             ok = WriteGenLines(*source.lines, path, settings.idsAsIntegers, mapping, decimals, &unmapped);
         if (!ok)
             result.status = unmapped ? WriteStatus::Unmapped : WriteStatus::Failed;
-        // The vertical flip writes mirrored values: those lines are not saved by it.
-        result.linesSaved = ok && !settings.batchForm && mapping.kind == CExportMapping::kImage;
         return result;
     }
 };

@@ -81,8 +81,6 @@ enum class WriteStatus {
 
 struct CVectorWriteResult {
     WriteStatus status = WriteStatus::Written;
-    // The file holds the lines exactly as stored: they count as saved.
-    bool linesSaved = false;
     // What the person must know of a written file: something the format
     // could not hold as the document has it ("" nothing). The export says
     // it after the write.

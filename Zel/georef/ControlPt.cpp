@@ -91,7 +91,6 @@ CControlPtList::CControlPtList(const CControlPtList &other)
     for (const CControlPt *pt : other)
         if (!AddCopy(*pt))
             break;
-    MarkModified();
     m_cacheType = 0;
 }
 
@@ -106,7 +105,6 @@ CControlPt *CControlPtList::Append(std::unique_ptr<CControlPt> pt)
 {
     try {
         CControlPt *added = *m_points.AddTail(std::move(pt));
-        MarkModified();
         return added;
     } catch (const std::bad_alloc &) {
         return nullptr;
@@ -128,21 +126,17 @@ BOOL CControlPtList::MoveTo(CControlPtList &other, const CControlPt *pt)
 {
     if (&other == this || !m_points.MoveIf(other.m_points, [pt](const CControlPt *item) { return item == pt; }))
         return FALSE;
-    MarkModified();
-    other.MarkModified();
     return TRUE;
 }
 
 void CControlPtList::Delete(const CControlPt *pt)
 {
-    if (m_points.Erase(pt))
-        MarkModified();
+    m_points.Erase(pt);
 }
 
 void CControlPtList::RemoveAll()
 {
     m_points.Clear();
-    SetModified(0);
 }
 
 int CControlPtList::FindNearestIndex(const CPointf &p) const
@@ -431,7 +425,6 @@ BOOL CControlPtList::Converted(int outcome)
     // A changed target marks the list modified, so closing the project
     // offers to keep the conversion, and the cached fit is of the old ones.
     if (outcome > 0) {
-        MarkModified();
         m_cacheType = 0;
     }
     return outcome >= 0 ? TRUE : FALSE;

@@ -19,7 +19,6 @@
 
 #include "platform/Archive.h"
 #include "platform/DrawContext.h"
-#include "platform/SavedState.h"
 #include "platform/WinTypes.h"
 #include "geometry/Geometry.h"
 #include "platform/OwningList.h"
@@ -86,7 +85,7 @@ public:
 // uses: removing a point deletes it, unless it moves to another list
 // (MoveTo). A const list hands out const points; whoever changes a point
 // holds the list itself (the document's edit of it).
-class CControlPtList : public KeepsSavedState<CControlPtList> {
+class CControlPtList {
 public:
     using Points = OwningList<CControlPt>;
     using Iterator = Points::Position;
@@ -99,12 +98,6 @@ public:
     CControlPtList &operator=(const CControlPtList &) = delete;
     ~CControlPtList() = default;
 
-    // 1 after a point was added or removed or a target conversion changed a
-    // target; 0 after RemoveAll. Not stored; the project file clears it
-    // after storing or loading.
-    int IsModified() const { return m_points.IsModified(); }
-    void MarkModified() { m_points.MarkModified(); }
-    void SetModified(int modified) { m_points.SetModified(modified); }
     // The last bilinear fit made by FitBilinear or FormatResidual: type 4
     // when it holds a fit, 0 when the last fit failed or none was made.
     double m_cacheX[4] = {0, 0, 0, 0};

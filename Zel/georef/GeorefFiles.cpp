@@ -537,7 +537,6 @@ BOOL CTfw::ReadWorldFile(const char *path, std::string *why)
                             path, RoundTripNumber(read.m_A).c_str(), RoundTripNumber(read.m_B).c_str(),
                             RoundTripNumber(read.m_D).c_str(), RoundTripNumber(read.m_E).c_str()));
     Set(read.m_A, read.m_B, read.m_C, read.m_D, read.m_E, read.m_F);
-    m_modified = 1;
     return TRUE;
 }
 

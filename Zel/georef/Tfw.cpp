@@ -11,7 +11,6 @@ void CTfw::Reset()
     m_A = 1.0; m_B = 0.0; m_C = 0.0;
     m_D = 0.0; m_E = 1.0; m_F = 0.0;
     m_type = 0;
-    m_modified = 0;
 }
 
 void CTfw::Set(double a, double b, double c, double d, double e, double f)

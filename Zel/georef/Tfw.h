@@ -7,11 +7,10 @@
 #include <string>
 
 #include "platform/Archive.h"
-#include "platform/SavedState.h"
 #include "platform/WinTypes.h"
 #include "raster/ImageGeometry.h"
 
-class CTfw : public CObject, public KeepsSavedState<CTfw> {
+class CTfw : public CObject {
     DECLARE_SERIAL(CTfw)
 
 public:
@@ -27,34 +26,22 @@ public:
     double m_E = 1.0; // map y per image row (negative for north-up maps)
     double m_F = 0.0; // map y of pixel (0, 0)
     int m_type = 0;   // 3 when a transform is present
-private:
-    // 1 after a world file or the image's GeoTIFF keys were loaded into it;
-    // not stored.
-    int m_modified = 0;
 
-public:
-    int IsModified() const { return m_modified; }
-    void MarkModified() { m_modified = 1; }
-    void SetModified(int modified) { m_modified = modified; }
-
-    // Identity, type 0, modified flag 0.
+    // Identity, type 0.
     void Reset();
-    // The transform taken away by the person: as Reset, but modified, since
-    // a saved project still holds the old one.
+    // The transform taken away by the person (as Reset).
     void Remove()
     {
         Reset();
-        MarkModified();
     }
     BOOL IsPresent() const { return m_type >= 3; }
     // Sets the six coefficients, type 3.
     void Set(double a, double b, double c, double d, double e, double f);
     // The transform loaded from elsewhere (the image's GeoTIFF keys): the
-    // coefficients of world, type 3, modified.
+    // coefficients of world, type 3.
     void LoadFrom(const CTfw &world)
     {
         Set(world.m_A, world.m_B, world.m_C, world.m_D, world.m_E, world.m_F);
-        MarkModified();
     }
 
     // Forward (A, B, C), (D, E, F), or with inverse the map-to-pixel

@@ -142,7 +142,6 @@ CBox *CBoxList::AddEmptyBox()
 void CBoxList::DeleteAll()
 {
     Clear();
-    SetModified(FALSE);
 }
 
 void CBoxList::FollowImageMap(const CPositionMap &map)
@@ -151,7 +150,6 @@ void CBoxList::FollowImageMap(const CPositionMap &map)
         return;
     for (CBox *box : *this)
         FollowImageMapRect(map, &box->m_rect);
-    MarkModified();
 }
 
 void CBoxList::DeleteInRect(const RECT &rect)
@@ -163,7 +161,6 @@ void CBoxList::DeleteInRect(const RECT &rect)
             ++it;
         }
     }
-    MarkModified();
 }
 
 RECT CBoxList::DeleteAt(Position pos)
@@ -173,7 +170,6 @@ RECT CBoxList::DeleteAt(Position pos)
         return r;
     r = (*pos)->m_rect;
     EraseUnlinked(pos);
-    MarkModified();
     return r;
 }
 
@@ -195,7 +191,6 @@ std::unique_ptr<CBox> CBoxList::DetachAtPoint(POINT p)
     if (!b)
         return nullptr;
     b->Unlink();
-    MarkModified();
     return Detach(pos);
 }
 
@@ -436,7 +431,6 @@ int CBoxList::DetectText(int w, int h, const CChainList &lines)
     ui.ProgressEnd();
 
     LinkByMeanWidth();
-    MarkModified();
     return GetCount();
 }
 
@@ -474,7 +468,6 @@ int CBoxList::DetectSymbols(int w, int h, const CChainList &lines)
             ++it;
         }
     }
-    MarkModified();
     return GetCount();
 }
 
@@ -577,8 +570,6 @@ BOOL CBoxList::WriteBlkFile(const char *path)
         Ui().Message("Error saving text blocks file.", MsgIcon::Error);
         return FALSE;
     }
-    SetModified(FALSE);
-    NoteSaved();
     return TRUE;
 }
 
@@ -639,7 +630,6 @@ void CBoxList::Serialize(CArchive &ar)
             r.box->Serialize(ar);
             ar << static_cast<uint16_t>(r.continued ? 1 : 0);
         }
-        SetModified(FALSE);
         return;
     }
 
@@ -673,5 +663,4 @@ void CBoxList::Serialize(CArchive &ar)
     m_path.swap(path);
     for (auto &b : loaded)
         AddTail(std::move(b));
-    SetModified(FALSE);
 }

@@ -25,7 +25,6 @@
 
 #include "platform/Archive.h"
 #include "platform/DrawContext.h"
-#include "platform/SavedState.h"
 #include "platform/WinTypes.h"
 #include "platform/OwningList.h"
 
@@ -61,7 +60,7 @@ public:
 // Blocks that a CBoxList owns, selected; it deletes none.
 using BoxView = ListView<CBox>;
 
-class CBoxList : public CObject, public OwningList<CBox>, public KeepsSavedState<CBoxList> {
+class CBoxList : public CObject, public OwningList<CBox> {
     DECLARE_SERIAL(CBoxList)
 
 public:

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <type_traits>
 
 #include "platform/UiServices.h"
 
@@ -176,8 +177,10 @@ void CChain::Serialize(CArchive &ar)
         ar << m_id;
         ar << static_cast<int32_t>(m_color) << static_cast<int32_t>(m_layer);
         ar.WriteCount(static_cast<uint32_t>(m_points.size()));
-        for (const CPointf &p : m_points)
-            ar << p.x << p.y;
+        // x and y of each point, as the floats of the array they are.
+        static_assert(sizeof(CPointf) == 2 * sizeof(float) && std::is_standard_layout_v<CPointf>);
+        if (!m_points.empty())
+            ar.WriteFloats(&m_points.front().x, 2 * m_points.size());
         ar << static_cast<int32_t>(m_measuredWidth);
         ar.WriteCount(static_cast<uint32_t>(m_attributes.size()));
         for (const std::string &s : m_attributes)

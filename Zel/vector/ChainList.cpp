@@ -38,7 +38,6 @@ BOOL CChainList::CopyFrom(const CChainList &other)
     } catch (const std::bad_alloc &) {
         return FALSE;
     }
-    MarkModified();
     return TRUE;
 }
 
@@ -52,7 +51,6 @@ void CChainList::DeleteAll()
 {
     Clear();
     m_polygonsBuilt = 0;
-    SetModified(FALSE);
 }
 
 bool CChainList::HoldsPolygonLayer() const
@@ -75,8 +73,7 @@ int CChainList::NextFeature() const
 
 void CChainList::DeleteChain(CChain *chain)
 {
-    if (Erase(chain))
-        MarkModified();
+    Erase(chain);
 }
 
 RECT CChainList::DeleteAt(Position pos)
@@ -86,7 +83,6 @@ RECT CChainList::DeleteAt(Position pos)
         return r;
     r = (*pos)->m_bounds;
     Erase(pos);
-    MarkModified();
     return r;
 }
 
@@ -176,7 +172,6 @@ void CChainList::AddAttributeColumn(const std::string &name, const CColumnFormat
     m_columnFormats.push_back(format);
     for (CChain *c : *this)
         c->m_attributes.resize(m_columnNames.size());
-    MarkModified();
 }
 
 void CChainList::RemoveAttributeColumn(int column)
@@ -188,7 +183,6 @@ void CChainList::RemoveAttributeColumn(int column)
         m_columnFormats.erase(m_columnFormats.begin() + column);
     for (CChain *c : *this)
         c->RemoveAttribute(column);
-    MarkModified();
 }
 
 void CChainList::RenameAttributeColumn(int column, const std::string &name)
@@ -196,19 +190,16 @@ void CChainList::RenameAttributeColumn(int column, const std::string &name)
     if (column < 0 || column >= static_cast<int>(m_columnNames.size()))
         return;
     m_columnNames[static_cast<size_t>(column)] = name;
-    MarkModified();
 }
 
 void CChainList::SetLineId(CChain &line, float id)
 {
     line.m_id = id;
-    MarkModified();
 }
 
 void CChainList::SetLineAttribute(CChain &line, int column, const std::string &value)
 {
     line.SetAttribute(column, value);
-    MarkModified();
 }
 
 void CChainList::Serialize(CArchive &ar)

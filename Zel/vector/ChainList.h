@@ -20,7 +20,6 @@
 
 #include "platform/Archive.h"
 #include "platform/DrawContext.h"
-#include "platform/SavedState.h"
 #include "platform/WinTypes.h"
 #include "vector/Chain.h"
 #include "vector/ColumnFormat.h"
@@ -53,7 +52,7 @@ struct RemoveLinesCriteria {
     int32_t mode = 0;
 };
 
-class CChainList : public CObject, public OwningList<CChain>, public KeepsSavedState<CChainList> {
+class CChainList : public CObject, public OwningList<CChain> {
     DECLARE_SERIAL(CChainList)
 
 public:

@@ -43,7 +43,6 @@ void CChainList::ApplyIdColorsOnLayerWith(int layer, const CIDColorList &colors)
     for (CChain *c : *this)
         if (c->m_layer == layer)
             c->m_color = colors.GetColor(TruncToInt(c->m_id));
-    MarkModified();
 }
 
 void CChainList::SetLayerColor(int layer, COLORREF color)
@@ -109,8 +108,6 @@ int CChainList::DeleteChainsByStraightness(BOOL deleteCurved, double threshold)
             ++it;
         }
     }
-    if (count)
-        MarkModified();
     return count;
 }
 
@@ -174,8 +171,6 @@ int CChainList::DeleteDuplicates()
             ++it;
         }
     }
-    if (count > 0)
-        MarkModified();
     return count;
 }
 
@@ -206,8 +201,6 @@ int CChainList::RemoveShortChains(int minimumLength, CChainList *out)
             ++it;
         }
     }
-    if (count)
-        MarkModified();
     return count;
 }
 
@@ -233,7 +226,6 @@ void CChainList::RemoveChains(const RemoveLinesCriteria &criteria)
             ++it;
         }
     }
-    MarkModified();
 }
 
 // --- Transforms ---------------------------------------------------------------------------
@@ -263,7 +255,6 @@ void MirrorCoordinate(CChainList &lines, float CPointf::*coordinate, int64_t sum
         c->SetPoints(std::move(pts));
         c->RecalcRect();
     }
-    lines.SetModified(TRUE);
 }
 
 } // namespace
@@ -287,7 +278,6 @@ void CChainList::SwapXY()
         c->SetPoints(std::move(pts));
         c->RecalcRect();
     }
-    MarkModified();
 }
 
 void CChainList::FollowImageMap(const CPositionMap &map)
@@ -301,5 +291,4 @@ void CChainList::FollowImageMap(const CPositionMap &map)
         line->SetPoints(std::move(pts));
         line->RecalcRect();
     }
-    MarkModified();
 }

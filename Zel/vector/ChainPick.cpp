@@ -254,7 +254,6 @@ void CChainList::DeleteChainsInRect(const RECT &rect)
             ++it;
         }
     }
-    MarkModified();
 }
 
 int CChainList::DeleteChainsByClosure(const RECT &rect, BOOL openLines, BOOL closedLines)
@@ -275,7 +274,6 @@ int CChainList::DeleteChainsByClosure(const RECT &rect, BOOL openLines, BOOL clo
             ++it;
         }
     }
-    MarkModified();
     return count;
 }
 
@@ -296,7 +294,6 @@ int CChainList::MoveChainsInRect(const RECT &rect, CChainList &out, BOOL inside)
             ++it;
         }
     }
-    MarkModified();
     return count;
 }
 
@@ -314,7 +311,6 @@ int CChainList::DeleteNodesInRect(const RECT &rect, CChainList *copies, ChainVie
         count++;
         RecordChange(*c, *copies, *changed);
         c->DeleteVerticesInRect(rect);
-        MarkModified();
         if (c->GetCount() < 2) {
             Position next = std::next(it);
             removed->AddTail(Detach(it));
@@ -342,7 +338,6 @@ BOOL CChainList::ShrinkChainsToRectCentre(const RECT &rect)
             ++it;
             continue;
         }
-        MarkModified();
         if (InsideRect(*c, rect)) {
             it = Erase(it);
         } else {
@@ -365,7 +360,6 @@ BOOL CChainList::ShrinkChainsToRectCentreUndoable(const RECT &rect, CChainList *
             ++it;
             continue;
         }
-        MarkModified();
         if (InsideRect(*c, rect)) {
             Position next = std::next(it);
             removed->AddTail(Detach(it));
@@ -397,7 +391,6 @@ void CChainList::DeleteChainsByIdRange(int low, int high)
             ++it;
         }
     }
-    MarkModified();
 }
 
 void CChainList::MoveLayerChains(int layer, CChainList &out)

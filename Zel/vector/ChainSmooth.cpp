@@ -327,6 +327,5 @@ void CChainList::GeneralizeAll(float tolerance, const RECT &rect)
     for (CChain *c : *this)
         if ((all || c->MeetsRect(rect)) && !IsLayerEdgeRing(*c))
             c->Generalize(tolerance);
-    MarkModified();
 }
 

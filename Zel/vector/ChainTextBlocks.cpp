@@ -92,7 +92,6 @@ private:
 int CChainList::MoveChainsInTextBlocks(const RECT &rect, CChainList &out, const CBoxList &blocks, BOOL crossing,
                                        TextBlockTake *how)
 {
-    MarkModified();
     if (&out == this)
         return 0;
     const bool all = IsRectEmpty(&rect) != FALSE;
@@ -144,7 +143,6 @@ int CChainList::MoveChainsInTextBlocks(const RECT &rect, CChainList &out, const 
 void CChainList::PutBackAt(CChainList &taken, const std::vector<size_t> &takenFrom)
 {
     PutBack(taken, takenFrom);
-    MarkModified();
 }
 
 int CChainList::ShrinkChainsInBoxes(const RECT &rect, const CBoxList &blocks)
@@ -157,7 +155,5 @@ int CChainList::ShrinkChainsInBoxes(const RECT &rect, const CBoxList &blocks)
         ShrinkChainsToRectCentre(b->m_rect);
         count++;
     }
-    if (count > 0)
-        MarkModified();
     return count;
 }

@@ -240,7 +240,6 @@ BOOL EndSnapEngine::AssembleLines(CZelProgress *bar)
             m_list->Erase(m_positions[n]);
     m_positions.clear();
     m_list->TakeAll(rebuilt);
-    m_list->MarkModified();
     return TRUE;
 }
 
@@ -255,7 +254,6 @@ BOOL CChainList::SnapLineEnds(int tolerance, const RECT &workspace, int layer)
         return FALSE;
     }
     engine.FreeTable();
-    MarkModified();
     return TRUE;
 }
 
@@ -273,7 +271,6 @@ BOOL SnapLineEndsByLayer(CChainList &lines, const CLayerList &layers, const RECT
             return FALSE;
         }
         engine.FreeTable();
-        lines.MarkModified();
     }
     return TRUE;
 }
@@ -309,7 +306,6 @@ BOOL CChainList::FormPolygon(int tolerance, CChain &out)
         out.CopyFrom(line);
         out.Close();
         out.RecalcRect();
-        MarkModified();
     };
     if (work.GetCount() == 1) {
         const CChain &line = *work.GetHead();
@@ -329,8 +325,6 @@ BOOL CChainList::FormPolygon(int tolerance, CChain &out)
         return FALSE;
     if (work.GetCount() == 1)
         closeInto(*work.GetHead());
-    else
-        MarkModified();
     return TRUE;
 }
 
@@ -445,7 +439,6 @@ void CChainList::SnapLineEndsByDirection(int tolerance, float angleLimit, const 
         if (!joined)
             ++it;
     }
-    MarkModified();
 }
 
 void CChainList::MoveEndsToNeighbours(float tolerance)
@@ -509,7 +502,6 @@ void CChainList::MoveEndsToNeighbours(float tolerance)
         }
     }
     TakeAll(result);
-    MarkModified();
 }
 
 void CChain::SnapVerticesOnto(const CChain &q, int distance)
@@ -567,6 +559,5 @@ BOOL CChainList::SnapPolygons(int distance)
         for (size_t j = i + 1; j < closed.size(); j++)
             closed[i]->SnapVerticesOnto(*closed[j], distance);
     }
-    MarkModified();
     return TRUE;
 }

@@ -43,7 +43,6 @@ CIDColorList &CIDColorList::operator=(const CIDColorList &other)
 void CIDColorList::ReplaceRanges(const CIDColorList &other)
 {
     *this = other;
-    m_modified = TRUE;
 }
 
 CIDColor &CIDColorList::GetAt(int index)
@@ -110,7 +109,6 @@ void CIDColorList::SetRange(int a, int b, COLORREF color)
         }
     }
     m_ranges.push_back(std::make_unique<CIDColor>(lo, hi, color));
-    m_modified = TRUE;
 }
 
 CIDColor *CIDColorList::AddDefaultRange()
@@ -126,7 +124,6 @@ CIDColor *CIDColorList::AddDefaultRange()
 void CIDColorList::DeleteAll()
 {
     m_ranges.clear();
-    m_modified = FALSE;
 }
 
 void CIDColorList::SerializeRanges(CArchive &ar)
@@ -136,7 +133,6 @@ void CIDColorList::SerializeRanges(CArchive &ar)
         ar << static_cast<int32_t>(m_ranges.size());
         for (const auto &r : m_ranges)
             r->Serialize(ar);
-        m_modified = FALSE;
         return;
     }
     uint16_t marker;
@@ -160,7 +156,6 @@ void CIDColorList::SerializeRanges(CArchive &ar)
         else
             outOfMemory = true;
     }
-    m_modified = FALSE;
 }
 
 // A decimal field of a colour file: parsed as 64 bits, accepted when it fits.
@@ -203,6 +198,5 @@ BOOL CIDColorList::WriteClrFile(const std::string &path)
                    static_cast<long>(r->m_color));
     if (!out.Close())
         return FALSE;
-    m_modified = FALSE;
     return TRUE;
 }

@@ -44,14 +44,6 @@ public:
     // list, which marks it modified.
     void ReplaceRanges(const CIDColorList &other);
 
-private:
-    BOOL m_modified = FALSE;
-
-public:
-    BOOL IsModified() const { return m_modified; }
-    void MarkModified() { m_modified = TRUE; }
-    void SetModified(BOOL modified) { m_modified = modified; }
-
     int GetCount() const { return static_cast<int>(m_ranges.size()); }
     bool IsEmpty() const { return m_ranges.empty(); }
     // Checked: std::out_of_range.

@@ -185,7 +185,6 @@ CLayerList &CLayerList::operator=(const CLayerList &other)
     for (const auto &l : other.m_layers)
         copy.push_back(std::make_unique<CLayer>(*l));
     m_layers.swap(copy);
-    m_modified = other.IsModified();
     return *this;
 }
 
@@ -258,7 +257,6 @@ CLayer *CLayerList::AddNewLayer()
     } catch (const std::bad_alloc &) {
         return nullptr;
     }
-    m_modified = TRUE;
     return m_layers.back().get();
 }
 
@@ -363,7 +361,6 @@ BOOL CLayerList::DeleteLayerByName(const std::string &name)
         const CLayer &l = *m_layers[i];
         if (LayerNamesEqual(l.m_name, name) && !l.IsDefault() && !l.IsCurrent()) {
             m_layers.erase(m_layers.begin() + static_cast<std::ptrdiff_t>(i));
-            m_modified = TRUE;
             return TRUE;
         }
     }
@@ -376,7 +373,6 @@ BOOL CLayerList::DeleteLayerById(int id)
         const CLayer &l = *m_layers[i];
         if (l.m_id == id && !l.IsDefault() && !l.IsCurrent()) {
             m_layers.erase(m_layers.begin() + static_cast<std::ptrdiff_t>(i));
-            m_modified = TRUE;
             return TRUE;
         }
     }
@@ -398,7 +394,6 @@ void CLayerList::MakeIdsUnique()
 void CLayerList::SetLayerColor(CLayer &layer, COLORREF color)
 {
     layer.m_color = color;
-    MarkModified();
 }
 
 void CLayerList::ReplaceWhiteColors()
@@ -416,7 +411,6 @@ void CLayerList::Serialize(CArchive &ar)
         ar << static_cast<int32_t>(m_layers.size());
         for (const auto &l : m_layers)
             l->Serialize(ar);
-        m_modified = FALSE;
         return;
     }
     int32_t count;
@@ -433,7 +427,6 @@ void CLayerList::Serialize(CArchive &ar)
     if (layers.empty())
         AddDefaultLayer(layers);
     m_layers.swap(layers);
-    m_modified = FALSE;
 }
 
 namespace {
@@ -520,6 +513,5 @@ BOOL CLayerList::ReadLayerTextFile(const std::string &path, float resolution, co
         layer->SetWidthFromUnits(resolution, width, unit, docUnit);
     }
     m_layers.swap(table.m_layers);
-    m_modified = FALSE;
     return TRUE;
 }

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/Archive.h"
-#include "platform/SavedState.h"
 #include "platform/WinTypes.h"
 
 class CLayer : public CObject {
@@ -68,7 +67,7 @@ int ColorToName(COLORREF color, std::string &name);
 // ASCII case-insensitive equality, as every layer name comparison uses.
 bool LayerNamesEqual(const std::string &a, const std::string &b);
 
-class CLayerList : public CObject, public KeepsSavedState<CLayerList> {
+class CLayerList : public CObject {
     DECLARE_SERIAL(CLayerList)
 
 public:
@@ -77,14 +76,6 @@ public:
     CLayerList(const CLayerList &other);
     CLayerList &operator=(const CLayerList &other);
     ~CLayerList() override = default;
-
-private:
-    BOOL m_modified = FALSE;
-
-public:
-    BOOL IsModified() const { return m_modified; }
-    void MarkModified() { m_modified = TRUE; }
-    void SetModified(BOOL modified) { m_modified = modified; }
 
     int GetCount() const { return static_cast<int>(m_layers.size()); }
     // Checked: std::out_of_range. Layer addresses stay valid until that

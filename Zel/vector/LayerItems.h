@@ -54,7 +54,6 @@ int RenumberItems(OwningList<T> &list, int start, int step, BOOL onlyUnnumbered,
         next += step;
         count++;
     }
-    list.MarkModified();
     return count;
 }
 
@@ -63,7 +62,6 @@ template <class T> void ConvertItemIds(OwningList<T> &list, float scale, float o
 {
     for (T *item : list)
         IdOf(*item) = IdOf(*item) * scale + offset;
-    list.MarkModified();
 }
 
 // The layer whose on flag and style an item follows. A line or point whose
@@ -88,7 +86,6 @@ template <class T> int EraseLayerItems(OwningList<T> &list, int layer)
 template <class T> void DeleteLayerItems(OwningList<T> &list, int layer)
 {
     EraseLayerItems(list, layer);
-    list.MarkModified();
 }
 
 // Moves the items on the layer, in order, to the tail of out.
@@ -103,7 +100,6 @@ template <class T> void SetLayerColorOf(OwningList<T> &list, int layer, COLORREF
     for (T *item : list)
         if (LayerOf(*item) == layer)
             SetColorOf(*item, color);
-    list.MarkModified();
 }
 
 // Each item takes its layer's colour; without all, items of the current
@@ -116,7 +112,6 @@ template <class T> void ApplyLayerColorsTo(OwningList<T> &list, const CLayerList
             continue;
         SetColorOf(*item, layers.GetLayerColor(LayerOf(*item)));
     }
-    list.MarkModified();
 }
 
 // The items for which inRect(item) holds, all of them for an empty rect,
@@ -130,7 +125,6 @@ void SetLayerInRectOf(OwningList<T> &list, const RECT &rect, InRect inRect, Assi
     for (T *item : list)
         if (all || inRect(*item))
             assign(*item);
-    list.MarkModified();
 }
 
 // The items of fromLayer get assign(item) (their new layer and colour);

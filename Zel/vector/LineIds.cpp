@@ -43,7 +43,6 @@ BOOL CChainList::ApplyNotes(const CNoteList &notes)
             }
         }
     }
-    MarkModified();
     return TRUE;
 }
 
@@ -74,6 +73,5 @@ BOOL CChainList::LabelPolygonsWithPoints(const CPtList &points, BOOL closedOnly)
         }
         line->m_id = nearest->id;
     }
-    MarkModified();
     return TRUE;
 }

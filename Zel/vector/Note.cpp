@@ -216,18 +216,23 @@ void CNote::Serialize(CArchive &ar)
 
 CNoteList::~CNoteList() = default;
 
+namespace {
+
+// The font notes are drawn with until one is chosen.
+LogFontRecord DefaultNoteFont()
+{
+    LogFontRecord f;
+    f.SetFaceName("Arial");
+    f.weight = 400;
+    return f;
+}
+
+} // namespace
+
 LogFontRecord &CNoteList::EnsureFont()
 {
-    if (!m_font) {
-        // The default the view draws with changes nothing the person did:
-        // notes as saved stay so.
-        const bool saved = !HasUnsavedChanges();
-        m_font = std::make_unique<LogFontRecord>();
-        m_font->SetFaceName("Arial");
-        m_font->weight = 400;
-        if (saved)
-            NoteSaved();
-    }
+    if (!m_font)
+        m_font = std::make_unique<LogFontRecord>(DefaultNoteFont());
     return *m_font;
 }
 
@@ -254,7 +259,6 @@ CNote *CNoteList::AddNoteCopy(const CNote &note)
 void CNoteList::DeleteAll()
 {
     Clear();
-    SetModified(FALSE);
 }
 
 RECT CNoteList::DeleteAt(Position pos)
@@ -264,7 +268,6 @@ RECT CNoteList::DeleteAt(Position pos)
         return r;
     r = (*pos)->m_rect;
     Erase(pos);
-    MarkModified();
     return r;
 }
 
@@ -277,7 +280,6 @@ void CNoteList::DeleteInRect(const RECT &rect)
             ++it;
         }
     }
-    MarkModified();
 }
 
 void CNoteList::DeleteNotesOfLayer(int layer)
@@ -333,7 +335,6 @@ void CNoteList::FlipHorizontal(const RECT &r)
         n->m_rect.right = Saturate(sum - n->m_rect.right);
         NormalizeRect(&n->m_rect);
     }
-    MarkModified();
 }
 
 void CNoteList::FlipVertical(const RECT &r)
@@ -344,7 +345,6 @@ void CNoteList::FlipVertical(const RECT &r)
         n->m_rect.bottom = Saturate(sum - n->m_rect.bottom);
         NormalizeRect(&n->m_rect);
     }
-    MarkModified();
 }
 
 void CNoteList::SwapXY()
@@ -354,7 +354,6 @@ void CNoteList::SwapXY()
         SetRect(&n->m_rect, o.top, o.left, o.bottom, o.right);
         NormalizeRect(&n->m_rect);
     }
-    MarkModified();
 }
 
 void CNoteList::FollowImageMap(const CPositionMap &map)
@@ -363,7 +362,6 @@ void CNoteList::FollowImageMap(const CPositionMap &map)
         return;
     for (CNote *n : *this)
         FollowImageMapRect(map, &n->m_rect);
-    MarkModified();
 }
 
 void CNoteList::OffsetAndScale(float dx, float dy, float sx, float sy)
@@ -442,13 +440,12 @@ BOOL CNoteList::Draw(DrawContext &dc, const ImageToClientRectFn &toClient, const
             DrawRotatedRect(dc, r, n->m_angle);
         if (n->m_text.empty())
             continue;
-        if (m_font) {
-            // Turned for this note only: drawing changes nothing stored.
-            LogFontRecord turned = *m_font;
-            turned.escapement = n->m_angle * 10;
-            turned.orientation = n->m_angle * 10;
-            dc.SetFont(turned.ToFontSpec());
-        }
+        // Turned for this note only, the default while none is chosen:
+        // drawing changes nothing stored.
+        LogFontRecord turned = m_font ? *m_font : DefaultNoteFont();
+        turned.escapement = n->m_angle * 10;
+        turned.orientation = n->m_angle * 10;
+        dc.SetFont(turned.ToFontSpec());
         const POINT p = GetRotatedTopLeft(r, n->m_angle);
         dc.Text(p.x, p.y, n->m_text);
     }

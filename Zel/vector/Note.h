@@ -19,7 +19,6 @@
 
 #include "platform/Archive.h"
 #include "platform/DrawContext.h"
-#include "platform/SavedState.h"
 #include "platform/TextFile.h"
 #include "platform/WinTypes.h"
 #include "geometry/Geometry.h"
@@ -96,7 +95,7 @@ public:
 // Notes that a CNoteList owns, selected; it deletes none.
 using NoteView = ListView<CNote>;
 
-class CNoteList : public CObject, public OwningList<CNote>, public KeepsSavedState<CNoteList> {
+class CNoteList : public CObject, public OwningList<CNote> {
     DECLARE_SERIAL(CNoteList)
 
 public:
@@ -109,8 +108,8 @@ public:
     // --- Properties ---
     COLORREF m_color = 0xFF0000; // text colour (blue)
     std::string m_path;          // the last ".nts" file read or written
-    // The note font; null until the view's font command sets one or the
-    // view gives it the default (EnsureFont) when it first draws notes.
+    // The note font; null until the font command sets one (the notes are
+    // drawn with face "Arial", weight 400, meanwhile).
     std::unique_ptr<LogFontRecord> m_font;
 
     // The font block, created with face "Arial" and weight 400 when missing.

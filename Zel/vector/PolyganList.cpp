@@ -302,7 +302,6 @@ void CPolyganList::PruneDanglingLines()
             KeepCopy(*line);
         }
         m_input->EraseIf([&taken](const CChain *c) { return taken.count(c) != 0; });
-        m_input->SetModified(TRUE);
         m_table.clear();
     }
 }
@@ -550,8 +549,6 @@ int CChainList::BuildPolygons(CChainList &source, int gapTolerance, BOOL keepSho
     TakeAll(built);
     source.EraseIf([layer](const CChain *c) { return c->m_layer == layer; });
     TakeAll(source);
-    source.SetModified(TRUE);
     SetPolygonsBuilt(1);
-    MarkModified();
     return result;
 }

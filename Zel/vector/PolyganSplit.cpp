@@ -462,7 +462,6 @@ int CPolyganList::SplitIntersections()
         for (auto &piece : pieces)
             m_output->AddTail(std::move(piece));
     }
-    m_output->MarkModified();
     return 1;
 }
 
@@ -586,6 +585,5 @@ int SplitLayerLines(CChainList &lines, int layer, COLORREF color, int penStyle)
     pieces.SetLayerInRect(layer, color, penStyle, RECT{0, 0, 0, 0});
     const int count = pieces.GetCount();
     lines.TakeAll(pieces);
-    lines.MarkModified();
     return count;
 }

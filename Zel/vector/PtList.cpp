@@ -116,7 +116,6 @@ BOOL PtItem::DrawForPrint(DrawContext &dc, const ImageToClientFn &imageToClient,
 CPtList::CPtList()
 {
     m_idColors.SetRange(0, 0, kDefaultPointColor);
-    m_idColors.SetModified(FALSE);
 }
 
 // --- Adding ---
@@ -156,7 +155,6 @@ PtItem *CPtList::AddEmptyPoint()
 void CPtList::DeleteAll()
 {
     Clear();
-    SetModified(FALSE);
 }
 
 void CPtList::DeletePointsOfLayer(int layer)
@@ -173,7 +171,6 @@ POINT CPtList::DeleteNearestPoint(const CPointf &p)
     at.x = TruncToInt((*pos)->x);
     at.y = TruncToInt((*pos)->y);
     Erase(pos);
-    MarkModified();
     return at;
 }
 
@@ -182,7 +179,6 @@ void CPtList::MovePointsInRect(const RECT &rect, CPtList &other)
     if (&other == this)
         return;
     MoveIf(other, [&rect](const PtItem *p) { return PtInRect(&rect, RoundedPosition(*p)) != FALSE; });
-    MarkModified();
 }
 
 // --- Lookups ---
@@ -261,7 +257,6 @@ int CPtList::SetIdInRect(float id, const RECT &rect)
         p->color = color;
         count++;
     }
-    MarkModified();
     return count;
 }
 
@@ -269,13 +264,11 @@ void CPtList::ApplyIdColors()
 {
     for (PtItem *p : *this)
         p->color = GetIdColor(TruncToInt(p->id));
-    MarkModified();
 }
 
 void CPtList::SetIdColors(const CIDColorList &ranges)
 {
     m_idColors = ranges;
-    m_idColors.MarkModified();
     ApplyIdColors();
 }
 
@@ -304,7 +297,6 @@ void CPtList::CopyLayerPoints(int fromLayer, int toLayer, COLORREF color, BOOL c
             p.layer = toLayer;
             p.color = color;
         });
-    MarkModified();
 }
 
 void CPtList::ApplyNotes(const CNoteList &notes)
@@ -336,7 +328,6 @@ void CPtList::ApplyNotes(const CNoteList &notes)
         if (!given && nearest && ParseLeadingInt32(nearest->m_text, &id))
             p->id = static_cast<float>(id);
     }
-    MarkModified();
 }
 
 // --- Geometry ---
@@ -346,7 +337,6 @@ void CPtList::FlipHorizontal(const RECT &rect)
     const float sum = static_cast<float>(static_cast<int64_t>(rect.left) + rect.right);
     for (PtItem *p : *this)
         p->x = sum - p->x;
-    MarkModified();
 }
 
 void CPtList::FlipVertical(const RECT &rect)
@@ -354,14 +344,12 @@ void CPtList::FlipVertical(const RECT &rect)
     const float sum = static_cast<float>(static_cast<int64_t>(rect.top) + rect.bottom);
     for (PtItem *p : *this)
         p->y = sum - p->y;
-    MarkModified();
 }
 
 void CPtList::SwapXY()
 {
     for (PtItem *p : *this)
         std::swap(p->x, p->y);
-    MarkModified();
 }
 
 void CPtList::OffsetAndScale(float dx, float dy, float sx, float sy)
@@ -378,7 +366,6 @@ void CPtList::FollowImageMap(const CPositionMap &map)
         return;
     for (PtItem *p : *this)
         MapFloatPosition(map, &p->x, &p->y);
-    MarkModified();
 }
 
 // --- Attribute columns ---
@@ -390,7 +377,6 @@ void CPtList::AddAttributeColumn(const std::string &name, const CColumnFormat &f
     m_columnFormats.push_back(format);
     for (PtItem *p : *this)
         p->attributes.resize(m_columnNames.size());
-    MarkModified();
 }
 
 void CPtList::RemoveAttributeColumn(int column)
@@ -402,7 +388,6 @@ void CPtList::RemoveAttributeColumn(int column)
         m_columnFormats.erase(m_columnFormats.begin() + column);
     for (PtItem *p : *this)
         p->RemoveAttribute(column);
-    MarkModified();
 }
 
 void CPtList::ResizeAttributes(int count)
@@ -410,7 +395,6 @@ void CPtList::ResizeAttributes(int count)
     const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
     for (PtItem *p : *this)
         p->attributes.resize(n);
-    MarkModified();
 }
 
 void CPtList::RenameAttributeColumn(int column, const std::string &name)
@@ -418,19 +402,16 @@ void CPtList::RenameAttributeColumn(int column, const std::string &name)
     if (column < 0 || column >= static_cast<int>(m_columnNames.size()))
         return;
     m_columnNames[static_cast<size_t>(column)] = name;
-    MarkModified();
 }
 
 void CPtList::SetPointId(PtItem &point, float id)
 {
     point.id = id;
-    MarkModified();
 }
 
 void CPtList::SetPointAttribute(PtItem &point, int column, const std::string &value)
 {
     point.SetAttribute(column, value);
-    MarkModified();
 }
 
 // --- Label font ---
@@ -658,8 +639,6 @@ void CPtList::Serialize(CArchive &ar)
             m_columnNames.swap(columns);
             m_columnFormats.clear();
         }
-        if (!items.empty())
-            MarkModified();
     } catch (const std::bad_alloc &) {
         CArchive::Throw(CArchiveException::generic, "out of memory reading the point list");
     }

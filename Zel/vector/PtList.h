@@ -27,7 +27,6 @@
 #include "georef/ControlPt.h"
 #include "platform/Archive.h"
 #include "platform/DrawContext.h"
-#include "platform/SavedState.h"
 #include "platform/TextFile.h"
 #include "vector/ColumnFormat.h"
 #include "platform/WinTypes.h"
@@ -89,7 +88,7 @@ void DrawCross(DrawContext &dc, int x, int y, int length);
 // Points that a CPtList owns, selected; it deletes none.
 using PointView = ListView<PtItem>;
 
-class CPtList : public CObject, public OwningList<PtItem>, public KeepsSavedState<CPtList> {
+class CPtList : public CObject, public OwningList<PtItem> {
     DECLARE_SERIAL(CPtList)
 
 public:

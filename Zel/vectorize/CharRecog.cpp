@@ -152,7 +152,6 @@ CChar *CCharList::NewChar()
     } catch (const std::bad_alloc &) {
         return nullptr;
     }
-    m_modified = TRUE;
     return m_chars.back().get();
 }
 
@@ -185,13 +184,10 @@ void CCharList::DeleteAt(int index)
     if (index < 0 || index >= GetCount())
         return;
     m_chars.erase(m_chars.begin() + index);
-    m_modified = TRUE;
 }
 
 void CCharList::DeleteAll()
 {
-    if (!m_chars.empty())
-        m_modified = TRUE;
     m_chars.clear();
 }
 
@@ -245,8 +241,6 @@ BOOL CCharList::ReadOcrFile(const char *path)
         chars.push_back(std::move(c));
     }
 
-    if (!m_chars.empty() || !chars.empty())
-        m_modified = TRUE;
     m_chars.swap(chars);
     m_gridWidth = gridWidth;
     m_gridHeight = gridHeight;
@@ -279,8 +273,6 @@ BOOL CCharList::WriteOcrFile(const char *path)
         return FALSE;
     }
     m_path = path;
-    m_modified = FALSE;
-    NoteSaved();
     return TRUE;
 }
 

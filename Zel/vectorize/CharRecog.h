@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "platform/Archive.h"
-#include "platform/SavedState.h"
 #include "platform/WinTypes.h"
 
 class CThresholdSettings;
@@ -64,7 +63,7 @@ public:
     void Serialize(CArchive &ar) override;
 };
 
-class CCharList : public CObject, public KeepsSavedState<CCharList> {
+class CCharList : public CObject {
     DECLARE_SERIAL(CCharList)
 
 public:
@@ -73,13 +72,6 @@ public:
     CCharList(const CCharList &) = delete;
     CCharList &operator=(const CCharList &) = delete;
 
-private:
-    BOOL m_modified = FALSE; // characters added or deleted; cleared by WriteOcrFile
-
-public:
-    BOOL IsModified() const { return m_modified; }
-    void MarkModified() { m_modified = TRUE; }
-    void SetModified(BOOL modified) { m_modified = modified; }
     int m_gridWidth = 32;
     int m_gridHeight = 32;
     std::string m_path;        // the ".ocr" file last read or written

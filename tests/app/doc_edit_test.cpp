@@ -38,7 +38,7 @@ TEST(DocEdit, TheKindDecidesTheCountAndTheDataDecideModified)
         CZelDoc doc;
         CChain *line = doc.Vectors().EditLines(DocEditCount::NotCounted)->NewChain();
         line->AddPoint(1, 1);
-        doc.Vectors().ClearModified(); // as a saved project leaves it
+        doc.Project().NoteSaved(); // as a saved project leaves it
         ASSERT_FALSE(doc.Project().IsProjectModified()) << c.name;
         const unsigned long long count = doc.GetChangeMark().all;
         {

@@ -360,7 +360,7 @@ TEST(DocImageGeometry, TheWorkspaceFollowsTheImage)
         mark(doc);
         ASSERT_EQ(doc.Raster().Apply(CImageOp::RotateImage(angle)), 1);
         onCrossing(doc, "rotate " + std::to_string(angle));
-        EXPECT_TRUE(doc.Vectors().Lines().IsModified());
+        EXPECT_TRUE(doc.Project().IsProjectModified());
     }
     for (int mode : {0, 1}) {
         CZelDoc doc;

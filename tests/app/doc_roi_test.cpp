@@ -113,7 +113,7 @@ TEST(AddROIRect, TheRectangleOutlineJoinsTheList)
     EXPECT_EQ(line->m_id, 0.0f);
     EXPECT_EQ(line->m_color, RGB(255, 50, 50));
     EXPECT_TRUE(line->IsClosed(0));
-    EXPECT_TRUE(doc.Vectors().ROI().IsModified());
+    EXPECT_FALSE(doc.Project().IsProjectModified()); // the project does not hold them
 }
 
 TEST(CropImageByROI, WithoutROIsNothingChanges)

@@ -173,7 +173,7 @@ TEST(DocVectorCommands, DetectTextBlocksAsksBeforeRemovingOldBlocks)
         // The new blocks follow the old one.
         EXPECT_GT(doc.Vectors().TextBlocks().GetCount(), old);
         EXPECT_EQ(doc.Vectors().TextBlocks().GetHead()->m_rect.left == 400, c.oldKept);
-        EXPECT_TRUE(doc.Vectors().TextBlocks().IsModified());
+        EXPECT_TRUE(doc.Project().IsProjectModified());
     }
 }
 

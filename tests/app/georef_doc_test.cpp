@@ -111,7 +111,7 @@ TEST(GeorefDoc, LoadersReplaceWhatTheySayAndKeepEverythingOnFailure)
     EXPECT_TRUE(doc.Georef().ControlPoints().IsEmpty());
     EXPECT_NE(doc.GetChangeMark().all, changes);
     EXPECT_TRUE(doc.Georef().WorldFile().IsPresent());
-    EXPECT_EQ(doc.Georef().WorldFile().IsModified(), 1);
+    EXPECT_EQ(doc.Project().IsProjectModified(), 1);
 
     // A KML box keeps the world transform and spans the whole image.
     ui.events.clear();

@@ -285,12 +285,12 @@ TEST(ImportVector, PointFilesAskBeforeReplacingPoints)
     rec.answers.push_back(Answer::No);
     ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE);
     EXPECT_EQ(doc.Vectors().Points().GetCount(), 3);
-    EXPECT_EQ(doc.Vectors().Points().IsModified(), TRUE);
+    EXPECT_EQ(doc.Project().IsProjectModified(), TRUE);
     EXPECT_EQ(doc.Settings().pointPath, path);
     rec.answers.push_back(Answer::Yes);
     ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE);
     EXPECT_EQ(doc.Vectors().Points().GetCount(), 2);
-    EXPECT_EQ(doc.Vectors().Points().IsModified(), FALSE);
+    EXPECT_EQ(doc.Project().IsProjectModified(), TRUE); // the file's points, which no project holds
 
     rec.events.clear();
     EXPECT_EQ(doc.ImportVector(dir.File("none.pnt").c_str()), FALSE);
@@ -381,7 +381,7 @@ TEST(ImportGeoVector, BilinearAndWorldFileExportsReadBack)
         ASSERT_EQ(doc.ImportVector(path.c_str(), CVectorImport::GeoVector("", 0)), TRUE) << c.name;
         ExpectSameLines(source.Vectors().Lines(), doc.Vectors().Lines(), 1e-3);
         EXPECT_EQ(doc.Settings().mappingMethod, c.storedMethod) << c.name;
-        EXPECT_EQ(doc.Vectors().Lines().IsModified(), TRUE) << c.name;
+        EXPECT_EQ(doc.Project().IsProjectModified(), TRUE) << c.name;
         EXPECT_EQ(doc.Settings().vectorPath, path) << c.name;
         EXPECT_TRUE(rec.Messages().empty()) << c.name;
         // The workspace holds the lines (no image, no scaling question).

@@ -345,8 +345,7 @@ TEST(ProjectFile, PopulatedDocumentSavesIdenticallyAndReadsBackEqual)
 
     CZelDoc doc;
     Populate(doc);
-    doc.Vectors().EditLines()->MarkModified();
-    doc.Vectors().EditLayers()->MarkModified();
+    ASSERT_TRUE(doc.Project().IsProjectModified());
     ASSERT_TRUE(doc.Project().SaveProject(path.c_str()));
     EXPECT_EQ(rec.status, "Project file saved successfully!");
     EXPECT_EQ(doc.Settings().projectPath, path);
@@ -592,13 +591,15 @@ TEST(ProjectFile, LinesOfFewerThanTwoPointsAreDropped)
 
     CZelDoc plain;
     ASSERT_TRUE(plain.Project().ProjectReadArchive(dir.File("plain.prj").c_str()));
-    EXPECT_FALSE(plain.Vectors().Lines().IsModified()); // nothing dropped: nothing to save
+    EXPECT_FALSE(plain.Project().IsProjectModified());
 
     CZelDoc single;
     ASSERT_TRUE(single.Project().ProjectReadArchive(dir.File("single.prj").c_str()));
     ASSERT_EQ(single.Vectors().Lines().GetCount(), 1);
     EXPECT_EQ(single.Vectors().Lines().GetHead()->GetCount(), 3);
-    EXPECT_TRUE(single.Vectors().Lines().IsModified());
+    // The lines dropped were nothing to keep: the project read is the
+    // project without them.
+    EXPECT_FALSE(single.Project().IsProjectModified());
 }
 
 // --- Damaged files ----------------------------------------------------------------------------
@@ -800,9 +801,7 @@ TEST(ProjectFile, FailedSaveLeavesProjectBackupAndFlags)
     const std::vector<uint8_t> project = ReadFileByteVector(path);
     const std::vector<uint8_t> backup = ReadFileByteVector(dir.File("map.pbk"));
     doc.Settings().spareInt = 6;
-    doc.Vectors().EditLines()->MarkModified();
-    doc.Vectors().EditTextBlocks()->MarkModified();
-    doc.Vectors().EditLayers()->MarkModified();
+    ASSERT_TRUE(doc.Project().IsProjectModified());
 
     // The message says why: the file and the system's reason.
     auto expectUnchanged = [&](const char *what, const std::string &why) {
@@ -811,9 +810,7 @@ TEST(ProjectFile, FailedSaveLeavesProjectBackupAndFlags)
         EXPECT_NE(rec.Messages().back().find(why), std::string::npos) << rec.Messages().back();
         EXPECT_EQ(ReadFileByteVector(path), project);
         EXPECT_EQ(ReadFileByteVector(dir.File("map.pbk")), backup);
-        EXPECT_TRUE(doc.Vectors().Lines().IsModified());
-        EXPECT_TRUE(doc.Vectors().TextBlocks().IsModified()); // archiving clears it; a failed save must not
-        EXPECT_TRUE(doc.Vectors().Layers().IsModified());
+        EXPECT_TRUE(doc.Project().IsProjectModified()); // a failed save saved nothing
         EXPECT_EQ(doc.Settings().projectPath, path);
     };
     {
@@ -915,15 +912,10 @@ TEST(ProjectFile, AutosaveChangesNothingInTheDocument)
     CZelDoc doc;
     Populate(doc);
     doc.Settings().projectPath = dir.File("map.prj");
-    doc.Vectors().EditLines()->MarkModified();
-    doc.Vectors().EditTextBlocks()->MarkModified();
-    doc.Vectors().EditLayers()->MarkModified();
     const std::string copy = dir.File("map.PBK");
     ASSERT_TRUE(doc.Project().AutosaveProject(copy.c_str()));
     ASSERT_TRUE(doc.Project().AutosaveProject(copy.c_str())); // over the previous copy
     EXPECT_TRUE(doc.Project().IsProjectModified()); // the work is still unsaved
-    EXPECT_TRUE(doc.Vectors().TextBlocks().IsModified());
-    EXPECT_TRUE(doc.Vectors().Layers().IsModified());
     EXPECT_EQ(doc.Settings().projectPath, dir.File("map.prj"));
     EXPECT_TRUE(rec.Messages().empty());
     EXPECT_TRUE(rec.status.empty());
@@ -938,23 +930,21 @@ TEST(ProjectFile, AutosaveChangesNothingInTheDocument)
     EXPECT_EQ(back.Settings().projectPath, copy);
 }
 
-TEST(ProjectFile, SerializeClearsTheFlagsBothWays)
+TEST(ProjectFile, SerializeLeavesTheDocumentAsStoredBothWays)
 {
     CZelDoc doc;
     Populate(doc);
-    doc.Vectors().EditNotes()->MarkModified();
-    doc.Georef().EditControlPoints()->MarkModified();
+    ASSERT_TRUE(doc.Project().IsProjectModified());
     CArchive out;
     doc.Project().Serialize(out);
     EXPECT_FALSE(doc.Project().IsProjectModified());
-    EXPECT_FALSE(doc.Vectors().Lines(OnLayers::Hidden).IsModified());
 
     CZelDoc back;
     CArchive in(out.GetBuffer());
     back.Project().Serialize(in);
     EXPECT_EQ(in.BytesLeft(), 0u);
     EXPECT_EQ(back.Vectors().Points().GetCount(), 2);
-    EXPECT_FALSE(back.Vectors().Points().IsModified()); // reading points sets it; the project clears it
+    EXPECT_FALSE(back.Project().IsProjectModified());
 }
 
 // --- Questions and commands -------------------------------------------------------------------
@@ -967,10 +957,14 @@ TEST(ProjectFile, AskSaveProject)
     CZelDoc doc;
     EXPECT_TRUE(doc.Project().AskSaveProject()); // nothing changed: nothing asked
     EXPECT_TRUE(rec.events.empty());
-    doc.Vectors().EditLines({}, OnLayers::Hidden)->NewChain(); // the hidden lists are not looked at
+    doc.Vectors().EditROI()->NewChain(); // the regions of interest are not in the project
     EXPECT_TRUE(doc.Project().AskSaveProject());
     EXPECT_TRUE(rec.events.empty());
 
+    doc.Vectors().EditLines({}, OnLayers::Hidden)->NewChain(); // the hidden lists are
+    rec.answers = {Answer::No};
+    EXPECT_TRUE(doc.Project().AskSaveProject());
+    EXPECT_EQ(rec.events.back().text, "Save modified data?");
     doc.Vectors().EditNotes()->AddNote(RECT{1, 1, 9, 9}, "n");
     rec.answers = {Answer::No};
     EXPECT_TRUE(doc.Project().AskSaveProject());

@@ -33,7 +33,7 @@ TEST(Vectorize, CentreLinesOfAGreyImage)
     const unsigned char before = doc.Raster().Image().GetPixel8(62, 60);
     ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, FALSE, FALSE, FALSE));
     ASSERT_EQ(doc.Vectors().Lines().GetCount(), 2);
-    EXPECT_TRUE(doc.Vectors().Lines().HasUnsavedChanges());
+    EXPECT_TRUE(doc.Project().IsProjectModified());
     // The stored threshold: kind 1 gives [0, t] with t between ink and paper.
     EXPECT_EQ(doc.Raster().Thresholds().greyLow, 0);
     EXPECT_GE(doc.Raster().Thresholds().greyHigh, 20);

@@ -316,10 +316,7 @@ TEST(ZelDoc, ViewingAnImageAsksNothing)
     CZelDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
     EXPECT_EQ(doc.Georef().WorldFile().m_type, 3);
-    EXPECT_TRUE(doc.Georef().WorldFile().IsModified());
-    EXPECT_FALSE(doc.Vectors().Lines().IsModified() || doc.Vectors().Points().IsModified() ||
-                 doc.Georef().ControlPoints().IsModified() || doc.Vectors().Layers().IsModified() ||
-                 doc.Vectors().Notes().IsModified());
+    EXPECT_FALSE(doc.Project().IsProjectModified());
     // The georeference is the GeoTIFF's own: nothing to save.
     EXPECT_TRUE(doc.SaveModified());
     EXPECT_FALSE(ui.Saw("Save modified data?"));
@@ -335,17 +332,17 @@ TEST(ZelDoc, AnEditScopeCountsOneChangeWhenItEnds)
         AddColouredLine(*lines, 0, 2.0f, 0);
         EXPECT_EQ(doc.GetChangeMark().all, start) << "a tool may still hold what the edit is changing";
         auto moved = std::move(lines); // a scope handed on counts once, at the end of the last holder
-        moved->MarkModified();
+        EXPECT_EQ(moved->GetCount(), 2);
     }
     EXPECT_EQ(doc.GetChangeMark().all, start + 1);
     EXPECT_EQ(doc.Vectors().Lines().GetCount(), 2);
 
     // A tool's own edit, which its undo records follow, is not counted,
-    // nor is an edit that frees nothing; the flag is the editor's to mark.
+    // nor is an edit that frees nothing.
     doc.Vectors().EditLines(kToolUndoEdit)->DeleteAll();
     EXPECT_EQ(doc.GetChangeMark().all, start + 1);
     EXPECT_TRUE(doc.Vectors().Lines().IsEmpty());
-    EXPECT_FALSE(doc.Vectors().Lines().IsModified());
+    EXPECT_FALSE(doc.Project().IsProjectModified());
     doc.Vectors().EditLines(DocEditCount::NotCounted)->SetCurrentWidth(3);
     EXPECT_EQ(doc.GetChangeMark().all, start + 1);
     // A tool without a document holds an empty scope, which counts nothing.

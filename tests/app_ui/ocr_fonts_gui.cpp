@@ -176,10 +176,10 @@ TEST_F(OcrFontsTest, FontsForPointIdsAndTextNotes)
     serif.font.italic = true;
     serif.colour = RGB(200, 0, 0);
     chooser.answer = &serif;
-    doc->Vectors().EditNotes()->SetModified(FALSE);
+    doc->Project().NoteSaved();
     MenuItem(ID_VIEW_FONT_NOTES)->trigger();
     EXPECT_EQ(doc->Vectors().Notes().m_color, serif.colour);
-    EXPECT_TRUE(doc->Vectors().Notes().HasUnsavedChanges());
+    EXPECT_TRUE(doc->Project().IsProjectModified());
     auto notes = TextsOf(*view, CZelView::Overlay::Notes);
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].text, "Mill Road");

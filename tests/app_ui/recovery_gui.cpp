@@ -144,7 +144,7 @@ TEST_F(RecoveryTest, YesReopensEachCopyWhereItBelongs)
     EXPECT_EQ(byCopy.at("b.PBK")->DocTitle(), "scan.tif");
     EXPECT_EQ(byCopy.at("c.PBK")->ZelDoc()->Settings().projectPath, "");
     // Recovered work counts as unsaved.
-    EXPECT_TRUE(a->Vectors().Lines().HasUnsavedChanges());
+    EXPECT_TRUE(a->Project().IsProjectModified());
 
     // Each window keeps writing to the copy it came from.
     const auto written = [](CZelDoc *, const char *path) -> BOOL {

@@ -376,7 +376,7 @@ TEST_F(VectorDialogsTest, FindAndReplaceDialogs)
     ASSERT_TRUE(seen);
     for (CChain *c : doc->Vectors().Lines())
         EXPECT_NE(c->GetAttribute(0), "road");
-    EXPECT_TRUE(doc->Vectors().Lines().IsModified());
+    EXPECT_TRUE(doc->Project().IsProjectModified());
     handle->Close();
     Pump();
     EXPECT_EQ(view->findChild<CAttrDialog *>(), nullptr);

@@ -128,20 +128,19 @@ TEST(GenExport, MappingMethodsGiveHandComputedCoordinates)
     }
 }
 
-TEST(GenExport, ModifiedFlagClearedOnlyByImageCoordinates)
+// An export writes a file of its own, not the project: lines that only
+// the export holds are still unsaved, in any mapping.
+TEST(GenExport, AnExportLeavesTheProjectUnsaved)
 {
     TempDir dir;
     CZelDoc doc;
     AddMappingLines(doc);
     doc.Georef().EditWorldFile()->Set(1, 0, 5, 0, 1, 5);
-    for (int method : {3, 4}) {
-        doc.Vectors().EditLines()->MarkModified();
+    for (int method : {3, 4, 0}) {
         ASSERT_EQ(doc.ExportVector(dir.File("a.gen").c_str(), kExportGen, CVectorExport::Given(ArcOptions(method))),
                   TRUE);
-        EXPECT_EQ(doc.Vectors().Lines().IsModified(), TRUE) << method;
+        EXPECT_EQ(doc.Project().IsProjectModified(), TRUE) << method;
     }
-    ASSERT_EQ(doc.ExportVector(dir.File("a.gen").c_str(), kExportGen, CVectorExport::Given(ArcOptions(0))), TRUE);
-    EXPECT_EQ(doc.Vectors().Lines().IsModified(), FALSE);
 }
 
 TEST(GenExport, FailuresLeaveThePreviousFileAndTheDocument)

@@ -228,11 +228,9 @@ TEST(ControlPtFit, CacheAndResidualReport)
 TEST(ControlPtList, MembershipAndModifiedFlag)
 {
     CControlPtList list;
-    EXPECT_EQ(list.IsModified(), 0);
     CControlPt *a = list.AddNew();
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->m_sourceX, 0.0);
-    EXPECT_EQ(list.IsModified(), 1);
     CControlPt *b = list.AddCopy(CControlPt(1, 2, 3, 4));
     CControlPt *c = list.AddCopy(CControlPt(5, 6, 7, 8));
     EXPECT_EQ(list.GetCount(), 3);
@@ -241,11 +239,8 @@ TEST(ControlPtList, MembershipAndModifiedFlag)
     // A point moves between lists whole (an undo record keeps a deleted
     // one so): the same object, marked on both sides, never in neither.
     CControlPtList kept;
-    list.SetModified(0);
     ASSERT_TRUE(list.MoveTo(kept, b));
     EXPECT_EQ(list.GetCount(), 2);
-    EXPECT_EQ(list.IsModified(), 1);
-    EXPECT_EQ(kept.IsModified(), 1);
     EXPECT_EQ(list.IndexOf(b), -1);
     EXPECT_FALSE(list.MoveTo(kept, b)); // not held any more
     EXPECT_FALSE(kept.MoveTo(kept, b));
@@ -256,24 +251,18 @@ TEST(ControlPtList, MembershipAndModifiedFlag)
     EXPECT_EQ(list.GetAt(3), nullptr);
     EXPECT_EQ(list.GetAt(-1), nullptr);
 
-    list.SetModified(0);
     list.Delete(c);
     EXPECT_EQ(list.GetCount(), 2);
-    EXPECT_EQ(list.IsModified(), 1);
-    list.SetModified(0);
     list.Delete(c); // gone already: nothing changes
-    EXPECT_EQ(list.IsModified(), 0);
 
     CControlPtList copy(list);
     EXPECT_EQ(copy.GetCount(), 2);
-    EXPECT_EQ(copy.IsModified(), 1);
     EXPECT_NE(copy.GetAt(1), b);
     EXPECT_EQ(copy.GetAt(1)->m_sourceY, 2.0);
     EXPECT_EQ(copy.InOrder(), (std::vector<const CControlPt *>{copy.GetAt(0), copy.GetAt(1)}));
 
     copy.RemoveAll();
     EXPECT_TRUE(copy.IsEmpty());
-    EXPECT_EQ(copy.IsModified(), 0);
 }
 
 // Reading a list that is const gives points that are const: a change goes

@@ -278,7 +278,6 @@ TEST(GeorefFiles, WorldFilesHoldThePixelCentreAndRoundTrip)
         CTfw in;
         ASSERT_TRUE(in.ReadWorldFile(path.c_str()));
         EXPECT_EQ(in.m_type, 3);
-        EXPECT_EQ(in.IsModified(), 1);
         EXPECT_EQ(in.m_A, c.a);
         EXPECT_EQ(in.m_B, c.b);
         EXPECT_EQ(in.m_D, c.d);
@@ -318,7 +317,6 @@ TEST(GeorefFiles, MalformedWorldFilesLeaveTheTransformAlone)
         EXPECT_EQ(tfw.m_A, 5);
         EXPECT_EQ(tfw.m_C, 7);
         EXPECT_EQ(tfw.m_F, 9);
-        EXPECT_EQ(tfw.IsModified(), 0);
     }
     // Extra lines, words after a number and decimal commas are no harm.
     const std::string path = dir.File("long.wld");

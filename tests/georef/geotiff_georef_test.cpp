@@ -46,7 +46,6 @@ TEST(GeoTiffGeoref, TieAndScaleBecomeTheWorldTransform)
         CTfw tfw;
         ASSERT_NE(SyncGeoTiffGeoreference(image, points, tfw, kGeoTiffFromImage), 0);
         EXPECT_EQ(tfw.m_type, 3);
-        EXPECT_EQ(tfw.IsModified(), 1);
         EXPECT_EQ(tfw.m_A, 2);
         EXPECT_EQ(tfw.m_B, 0);
         EXPECT_EQ(tfw.m_C, 100);

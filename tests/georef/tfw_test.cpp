@@ -20,7 +20,6 @@ CTfw MakeTfw(double a, double b, double c, double d, double e, double f)
 TEST(Tfw, ResetAndForwardCoefficients)
 {
     CTfw t = MakeTfw(2, 0.5, 100, -0.25, -2, 900);
-    t.MarkModified();
     double x[3], y[3];
     ASSERT_TRUE(t.GetAffine(x, y, FALSE));
     EXPECT_EQ(x[0], 2); EXPECT_EQ(x[1], 0.5); EXPECT_EQ(x[2], 100);
@@ -31,7 +30,6 @@ TEST(Tfw, ResetAndForwardCoefficients)
 
     t.Reset();
     EXPECT_EQ(t.m_type, 0);
-    EXPECT_EQ(t.IsModified(), 0);
     EXPECT_EQ(t.m_A, 1); EXPECT_EQ(t.m_E, 1); EXPECT_EQ(t.m_C, 0);
     EXPECT_FALSE(t.GetAffine(x, y, FALSE));
     EXPECT_FALSE(t.GetAffine4(x4, y4, TRUE));
@@ -86,11 +84,9 @@ TEST(Tfw, ArchiveBytesAndRoundTrip)
         EXPECT_EQ(v[i], want[i]) << i;
 
     CTfw back;
-    back.MarkModified();
     CArchive in(b);
     back.Serialize(in);
     EXPECT_EQ(back.m_type, 3);
-    EXPECT_EQ(back.IsModified(), 1); // loading leaves the flag alone
     EXPECT_EQ(back.m_B, 0.5);
     EXPECT_EQ(back.m_F, 900);
 

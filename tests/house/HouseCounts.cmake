@@ -77,7 +77,7 @@
 # Pixkit's exported functions are held by pixkit_exports (exactly the
 # published names), so they are not counted here.
 set(limits
-  document_public_surface 310
+  document_public_surface 308
   document_friends 0
   part_reaches 0
   flag_calls 0

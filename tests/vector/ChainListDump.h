@@ -18,7 +18,6 @@ template <class T> inline void Put(std::string &out, const T &v)
 inline std::string Dump(const CChainList &lines)
 {
     std::string out;
-    Put(out, lines.IsModified());
     Put(out, lines.PolygonsBuilt());
     Put(out, lines.GetCount());
     for (const CChain *c : lines) {

@@ -56,9 +56,7 @@ TEST(BoxList, BlocksAndDeletions)
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->m_tag, 0);
     EXPECT_TRUE(IsRectEmpty(&e->m_rect));
-    EXPECT_TRUE(l.IsModified());
     l.DeleteAll();
-    EXPECT_FALSE(l.IsModified());
 
     MakeStringAndSingle(l);
     CBox *b = *std::next(l.begin());
@@ -82,19 +80,14 @@ TEST(BoxList, BlocksAndDeletions)
     ASSERT_TRUE(SameRect(l.DeleteAt(l.begin()), R(0, 0, 10, 10)));
     EXPECT_TRUE(SameRect(l.DeleteAt(l.end()), R(0, 0, 0, 0)));
 
-    l.SetModified(FALSE);
     l.DeleteInRect(R(500, 500, 600, 600));
-    EXPECT_TRUE(l.IsModified()); // even with nothing deleted
     EXPECT_EQ(l.GetCount(), 2);
 
-    l.SetModified(FALSE);
     EXPECT_EQ(l.DetachAtPoint(P(0, 0)), nullptr);
-    EXPECT_FALSE(l.IsModified());
     std::unique_ptr<CBox> taken = l.DetachAtPoint(P(100, 100));
     ASSERT_NE(taken, nullptr);
     EXPECT_EQ(taken->m_tag, 7);
     EXPECT_EQ(l.GetCount(), 1);
-    EXPECT_TRUE(l.IsModified());
 }
 
 TEST(BoxList, DetachAtPointCutsTheString)
@@ -130,7 +123,6 @@ TEST(BoxDetect, SizesMergeAndFilter)
     EXPECT_TRUE(SameRect(rects[1], R(200, 0, 206, 10)));
     EXPECT_TRUE(SameRect(rects[2], R(206, 0, 212, 10)));
     EXPECT_TRUE(SameRect(rects[3], R(300, 0, 309, 10)));
-    EXPECT_TRUE(l.IsModified());
     // The progress bar: 2 x 7 lines; one step per line, per block the merge
     // visits (6) and per block the filter looks at (5).
     EXPECT_EQ(ui.progressUpper, 14);
@@ -240,7 +232,6 @@ TEST(BoxLinks, RegroupKeepAndEmpty)
     CBox *b = l.AddBox(R(12, 0, 22, 10), 0);
     a->m_next = far;
     far->m_prev = a;
-    l.SetModified(FALSE);
     l.Regroup(3.0f, TRUE); // single blocks only: the far link stays
     EXPECT_EQ(a->m_next, far);
     EXPECT_EQ(b->m_prev, nullptr);
@@ -248,7 +239,6 @@ TEST(BoxLinks, RegroupKeepAndEmpty)
     EXPECT_EQ(a->m_next, b);
     EXPECT_EQ(far->m_prev, nullptr);
     EXPECT_EQ(l.m_linkDistance, 3.0f);
-    EXPECT_FALSE(l.IsModified());
 }
 
 TEST(BoxGroup, CollectAlongLine)
@@ -364,7 +354,6 @@ TEST_F(BlkFiles, EmptyListAndRoundTrip)
     CBoxList l;
     MakeStringAndSingle(l);
     ASSERT_TRUE(l.WriteBlkFile(path.c_str()));
-    EXPECT_FALSE(l.IsModified());
     EXPECT_EQ(l.m_path, path);
     EXPECT_EQ(ReadFileBytes(path), "ZEL TEXT BLOCKS FILE\r\n0 0 0 10 10 1\r\n-1 12 0 22 10 1\r\n0 24 0 34 10 0\r\n"
                                "7 100 100 110 110 0\r\nEND");
@@ -373,7 +362,6 @@ TEST_F(BlkFiles, EmptyListAndRoundTrip)
     EXPECT_EQ(CheckStrings(back), "");
     EXPECT_TRUE(SameStrings(Strings(back), Strings(l)));
     EXPECT_EQ((*std::next(back.begin()))->m_tag, -1);
-    EXPECT_TRUE(back.IsModified());
 
     EXPECT_FALSE(l.WriteBlkFile(dir.File("no/such/dir/x.blk").c_str()));
     EXPECT_TRUE(ui.Saw("Error saving text blocks file."));
@@ -425,7 +413,6 @@ TEST(BoxArchive, GoldenBytesAndRoundTrip)
     l.m_path = "a.blk";
     l.m_penWidth = 2;
     const std::vector<uint8_t> bytes = Store(l);
-    EXPECT_FALSE(l.IsModified());
     std::vector<uint8_t> expected;
     AppendLE<int32_t>(expected, 255);
     AppendLE<int32_t>(expected, 2);
@@ -444,7 +431,6 @@ TEST(BoxArchive, GoldenBytesAndRoundTrip)
     back.AddBox(R(1, 1, 2, 2), 0);
     CArchive in(bytes);
     back.Serialize(in);
-    EXPECT_FALSE(back.IsModified());
     EXPECT_EQ(back.GetCount(), 5);
     EXPECT_EQ(back.m_penWidth, 2);
     EXPECT_EQ(back.m_path, "a.blk");
@@ -622,9 +608,7 @@ TEST(ChainTextBlocks, MoveMatchesRectangleByRectangle)
             }
             blocks.DeleteAt(std::prev(blocks.end()));
             CChainList out;
-            lines.SetModified(FALSE);
             const int n = lines.MoveChainsInTextBlocks(area, out, blocks, crossing);
-            EXPECT_TRUE(lines.IsModified());
             EXPECT_EQ(n, out.GetCount());
             EXPECT_GT(n, 0);
             EXPECT_EQ(Order(out), Order(oracleOut));
@@ -681,10 +665,8 @@ TEST(ChainTextBlocks, KeptLayersStayAndTakenLinesGoBackInPlace)
             if (crossing)
                 continue;
             ASSERT_EQ(takenFrom.size(), static_cast<size_t>(n));
-            lines.SetModified(FALSE);
             lines.PutBackAt(out, takenFrom);
             EXPECT_TRUE(out.IsEmpty());
-            EXPECT_TRUE(lines.IsModified());
             EXPECT_EQ(Order(lines), before);
         }
     }
@@ -713,15 +695,11 @@ TEST(ChainTextBlocks, ShrinkChainsInBoxes)
     CBoxList symbols;
     symbols.AddBox(R(10, 10, 20, 20), 0);
     symbols.AddBox(R(200, 200, 210, 210), 0);
-    lines.SetModified(FALSE);
     EXPECT_EQ(lines.ShrinkChainsInBoxes(R(0, 0, 50, 50), symbols), 1);
-    EXPECT_TRUE(lines.IsModified());
     ASSERT_EQ(lines.GetCount(), 2);
     EXPECT_EQ(lines.GetHead()->GetCount(), 3);
     EXPECT_EQ(lines.GetHead()->GetPoint(1), CPointf(15.25f, 15.25f));
-    lines.SetModified(FALSE);
     EXPECT_EQ(lines.ShrinkChainsInBoxes(R(500, 500, 600, 600), symbols), 0);
-    EXPECT_FALSE(lines.IsModified());
     EXPECT_EQ(lines.ShrinkChainsInBoxes(R(0, 0, 0, 0), symbols), 2);
 }
 

@@ -34,7 +34,6 @@ TEST(ChainList, NewListGoldenBytes)
     EXPECT_EQ(l.PickRadius(), 50);
     EXPECT_EQ(l.CurrentWidth(), 1);
     EXPECT_EQ(l.CurrentId(), 0.0f);
-    EXPECT_FALSE(l.IsModified());
     EXPECT_EQ(l.IdLabelFont(), nullptr);
     const std::vector<uint8_t> expected = Bytes({
         0x00, 0x00,             // no lines
@@ -82,7 +81,6 @@ TEST(ChainList, RoundTripWithAttributeColumns)
     CArchive in(bytes);
     back.Serialize(in);
     EXPECT_EQ(in.BytesLeft(), 0u);
-    EXPECT_FALSE(back.IsModified()); // loading does not set it
     ASSERT_EQ(back.GetCount(), 3);
     EXPECT_EQ(back.m_columnNames, (std::vector<std::string>{"name", "class"}));
     EXPECT_EQ(back.CurrentId(), 12.5f);
@@ -290,7 +288,6 @@ TEST(ChainList, NewLinesAndDeletion)
     EXPECT_EQ(c->m_width, 4);
     EXPECT_EQ(c->m_id, 7.9f);
     EXPECT_EQ(c->m_measuredWidth, 1);
-    EXPECT_TRUE(l.IsModified());
     l.SetCurrentId(-0.5f);
     EXPECT_EQ(l.NewChain()->m_color, 0x00FF00u);
 
@@ -298,36 +295,28 @@ TEST(ChainList, NewLinesAndDeletion)
     c->m_penStyle = 3;
     c->m_layer = 9;
     c->RecalcRect();
-    l.SetModified(FALSE);
     CChain *like = l.NewChainLike(c);
     EXPECT_EQ(like->m_penStyle, 3);
     EXPECT_EQ(like->m_layer, 9);
     EXPECT_EQ(like->GetCount(), 0);
     EXPECT_EQ(like->m_bounds.right, c->m_bounds.right);
-    EXPECT_TRUE(l.IsModified());
     EXPECT_EQ(l.NewChainLike(nullptr)->m_width, 4);
     EXPECT_EQ(l.GetCount(), 4);
 
-    l.SetModified(FALSE);
     const RECT r = l.DeleteAt(l.Find(c));
     EXPECT_EQ(r.right, 5); // the bounds, for repainting
-    EXPECT_TRUE(l.IsModified());
     EXPECT_EQ(l.GetCount(), 3);
     const RECT none = l.DeleteAt(l.end());
     EXPECT_TRUE(IsRectEmpty(&none));
 
-    l.SetModified(FALSE);
     CChain stranger;
     l.DeleteChain(&stranger);
-    EXPECT_FALSE(l.IsModified());
     l.DeleteChain(like);
-    EXPECT_TRUE(l.IsModified());
     EXPECT_EQ(l.GetCount(), 2);
 
     l.SetPolygonsBuilt(1);
     l.DeleteAll();
     EXPECT_EQ(l.GetCount(), 0);
-    EXPECT_FALSE(l.IsModified());
     EXPECT_EQ(l.PolygonsBuilt(), 0);
 }
 
@@ -350,10 +339,8 @@ TEST(ChainList, CopyFrom)
     EXPECT_TRUE(dst.CopyFrom(dst));
     EXPECT_EQ(dst.GetCount(), 5);
 
-    dst.SetModified(FALSE);
     EXPECT_TRUE(dst.CopyFrom(src));
     ASSERT_EQ(dst.GetCount(), 2);
-    EXPECT_TRUE(dst.IsModified());
     const CChain *c = dst.GetHead();
     EXPECT_NE(c, s);
     EXPECT_EQ(c->Points(), s->Points());

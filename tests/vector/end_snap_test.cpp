@@ -70,7 +70,6 @@ TEST(SnapLineEnds, GridOfBrokenRowsBecomesOneLinePerRow)
         EXPECT_EQ(b.y, row * 10.0f);
         row++;
     }
-    EXPECT_TRUE(list.IsModified());
 }
 
 TEST(SnapLineEnds, ThreeEndsInOneWindowJoinTheNearestPair)
@@ -368,7 +367,6 @@ TEST(MoveEndsToNeighbours, EndsMoveWidthsStay)
     EXPECT_EQ(b->Points().front(), CPointf(50, 0));
     EXPECT_EQ(c->Points().front(), CPointf(0, 0));
     EXPECT_EQ(a->Points().front(), CPointf(0, 0));
-    EXPECT_TRUE(list.IsModified());
 }
 
 TEST(SnapPolygons, VerticesGoToVerticesOrOntoEdges)

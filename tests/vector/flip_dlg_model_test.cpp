@@ -103,8 +103,6 @@ TEST_F(FlipFixture, NothingChangesWithoutDataOrDocument)
     model.m_onChanged = [&called](int) { called = true; };
     EXPECT_EQ(model.FlipVertical(), kFlipNone);
     EXPECT_FALSE(called);
-    EXPECT_FALSE(lines.IsModified());
-    EXPECT_FALSE(points.IsModified());
 
     AddLine({{1, 1}, {2, 2}});
     CFlipDlgModel noDocument(nullptr, nullptr, nullptr, workspace);

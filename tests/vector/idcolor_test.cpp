@@ -80,7 +80,6 @@ TEST(IDColor, SetRangeCases)
         FillRanges(l, c.before);
         l.SetRange(c.a, c.b, kBlue);
         EXPECT_EQ(Ranges(l), c.after) << c.what;
-        EXPECT_TRUE(l.IsModified()) << c.what;
     }
 
     // Trimmed ranges keep their boundary IDs: only IDs strictly between take the new colour.
@@ -100,20 +99,16 @@ TEST(IDColor, CopyAndDelete)
     FillRanges(a, {{1, 2, kRed}, {3, 4, kBlue}});
     CIDColorList b;
     FillRanges(b, {{9, 9, kGreen}});
-    b.MarkModified();
     b = a;
     EXPECT_EQ(Ranges(b), Ranges(a));
-    EXPECT_FALSE(b.IsModified());
     b.GetAt(0).m_color = kGreen; // a deep copy
     EXPECT_EQ(a.GetAt(0).m_color, kRed);
     b = b;
     EXPECT_EQ(b.GetCount(), 2);
     CIDColorList c(a);
     EXPECT_EQ(Ranges(c), Ranges(a));
-    c.MarkModified();
     c.DeleteAll();
     EXPECT_EQ(c.GetCount(), 0);
-    EXPECT_FALSE(c.IsModified());
     EXPECT_THROW(c.GetAt(0), std::out_of_range);
 }
 
@@ -121,10 +116,8 @@ TEST(IDColor, ArchiveBlock)
 {
     CIDColorList l;
     FillRanges(l, {{1, 5, kRed}, {-3, 7, 0x123456}});
-    l.MarkModified();
     CArchive out;
     l.SerializeRanges(out);
-    EXPECT_FALSE(l.IsModified());
     std::vector<uint8_t> expected = Bytes({0x57, 0x04, 2, 0, 0, 0});
     for (int32_t v : {1, 5, 0x0000FF, -3, 7, 0x123456})
         AppendLE<int32_t>(expected, v);
@@ -133,12 +126,10 @@ TEST(IDColor, ArchiveBlock)
     // Loading appends after the ranges already held.
     CIDColorList back;
     FillRanges(back, {{100, 200, kBlue}});
-    back.MarkModified();
     CArchive in(expected);
     back.SerializeRanges(in);
     EXPECT_EQ(in.BytesLeft(), 0u);
     EXPECT_EQ(Ranges(back), (std::vector<Range>{{100, 200, kBlue}, {1, 5, kRed}, {-3, 7, 0x123456}}));
-    EXPECT_FALSE(back.IsModified());
 
     // Another marker: the two bytes are consumed, nothing else.
     std::vector<uint8_t> other = Bytes({0x58, 0x04, 2, 0, 0, 0});
@@ -165,9 +156,7 @@ TEST(IDColor, ColourFiles)
     EXPECT_EQ(Ranges(l), (std::vector<Range>{{1, 5, 255}, {6, 10, 65280}}));
 
     TempDir dir;
-    l.MarkModified();
     ASSERT_TRUE(l.WriteClrFile(dir.File("out.clr")));
-    EXPECT_FALSE(l.IsModified());
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(ReadWholeFile(dir.File("out.clr"), bytes));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "1 5 255\r\n6 10 65280\r\n");

@@ -56,7 +56,6 @@ TEST(Layer, FreshTableAndNewLayers)
     EXPECT_EQ(d.m_style, 0);
     EXPECT_EQ(d.m_color, 0x00FF00u);
     EXPECT_TRUE(d.IsDefault());
-    EXPECT_FALSE(t.IsModified());
 
     CLayer *l = t.AddNewLayer();
     ASSERT_NE(l, nullptr);
@@ -64,7 +63,6 @@ TEST(Layer, FreshTableAndNewLayers)
     EXPECT_EQ(l->m_name, "Layer1");
     EXPECT_EQ(l->m_color, 0x0000FFu); // red
     EXPECT_EQ(l->m_flags, CLayer::kOn);
-    EXPECT_TRUE(t.IsModified());
 
     const COLORREF palette[] = {0x00FF00, 0x0000FF, 0xFF0000, 0x00FFFF, 0xFF00FF, 0xFFFF00};
     for (int id = -13; id <= 13; id++)
@@ -178,13 +176,11 @@ TEST(Layer, Deletion)
     t.AddNewLayer()->m_name = "Roads";
     t.AddNewLayer()->m_name = "Roads";
     t.SetCurrentLayer("Roads"); // the first "Roads" (id 1)
-    t.SetModified(FALSE);
 
     EXPECT_FALSE(t.DeleteLayerByName("0"));
     EXPECT_FALSE(t.DeleteLayerById(0));
     EXPECT_TRUE(t.DeleteLayerByName("ROADS")); // the second, non-current one
     EXPECT_EQ(LayerIds(t), (std::vector<int>{0, 1}));
-    EXPECT_TRUE(t.IsModified());
     EXPECT_FALSE(t.DeleteLayerByName("Roads")); // only the current one is left
     EXPECT_FALSE(t.DeleteLayerById(1));
     EXPECT_FALSE(t.DeleteLayerById(42));
@@ -263,7 +259,6 @@ TEST(Layer, ArchiveRoundTripAndLoading)
     l->m_color = 0xABCDEF;
     CArchive out;
     t.Serialize(out);
-    EXPECT_FALSE(t.IsModified());
     std::vector<uint8_t> expected;
     AppendLE<int32_t>(expected, 2);
     for (int32_t v : {0, 3, 1, 0, 0, 0x00FF00})
@@ -278,7 +273,6 @@ TEST(Layer, ArchiveRoundTripAndLoading)
     ASSERT_EQ(out.GetBuffer(), expected);
 
     CLayerList back = TableWithIds({});
-    back.MarkModified();
     CArchive in(expected);
     back.Serialize(in);
     EXPECT_EQ(in.BytesLeft(), 0u);
@@ -287,7 +281,6 @@ TEST(Layer, ArchiveRoundTripAndLoading)
     EXPECT_EQ(back.GetAt(1).m_flags, CLayer::kOn | CLayer::kLocked);
     EXPECT_EQ(back.GetAt(1).m_hatch, 6);
     EXPECT_EQ(back.GetAt(1).m_color, 0xABCDEFu);
-    EXPECT_FALSE(back.IsModified());
 
     // A table without the default layer loads as it is.
     CLayerList noDefault = TableWithIds({4, 7});
@@ -324,9 +317,7 @@ TEST(Layer, ArchiveRoundTripAndLoading)
 TEST(Layer, TextLayerFile)
 {
     CLayerList t = TableWithIds({4, 7});
-    t.MarkModified();
     ASSERT_TRUE(t.ReadLayerTextFile(Fixture("mixed.lay"), 300.0f, "Inch"));
-    EXPECT_FALSE(t.IsModified());
     struct Expect {
         int id;
         const char *name;

@@ -40,10 +40,8 @@ TEST(LineIds, ApplyNotesTakesTheFirstNumberMeetingTheLine)
     notes.AddNote(RECT{30, 0, 35, 30}, "99");         // meets line 1 too, later
     notes.AddNote(RECT{205, 205, 300, 300}, " -4e1"); // line 2
     notes.AddNote(RECT{500, 500, 510, 510}, "7");     // meets nothing
-    lines.SetModified(FALSE);
     EXPECT_TRUE(lines.ApplyNotes(notes));
     EXPECT_EQ(LineIds(lines), (std::vector<float>{12.5f, -40.0f, 3.0f}));
-    EXPECT_TRUE(lines.IsModified());
 
     CNoteList none;
     EXPECT_TRUE(lines.ApplyNotes(none));
@@ -67,13 +65,11 @@ TEST(LineIds, LabelPolygonsWithPoints)
     CChainList empty;
     CPtList noPoints;
     EXPECT_FALSE(empty.LabelPolygonsWithPoints(points, FALSE));
-    lines.SetModified(FALSE);
     EXPECT_FALSE(lines.LabelPolygonsWithPoints(noPoints, FALSE));
     EXPECT_EQ(LineIds(lines), (std::vector<float>{1, 2, 3}));
 
     EXPECT_TRUE(lines.LabelPolygonsWithPoints(points, TRUE));
     EXPECT_EQ(LineIds(lines), (std::vector<float>{11, 2, 3}));
-    EXPECT_TRUE(lines.IsModified());
 
     EXPECT_TRUE(lines.LabelPolygonsWithPoints(points, FALSE));
     EXPECT_EQ(LineIds(lines), (std::vector<float>{11, 2, 33}));

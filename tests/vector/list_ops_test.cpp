@@ -52,7 +52,6 @@ TEST(ListIds, RenumberOnlyUnnumbered)
     CChain *a = AddLine(list, {{0, 0}, {1, 1}}, 0, 0.0f);
     CChain *b = AddLine(list, {{0, 0}, {1, 1}}, 0, 7.0f);
     CChain *c = AddLine(list, {{0, 0}, {1, 1}}, 0, 0.0f);
-    list.SetModified(FALSE);
     EXPECT_EQ(list.RenumberIds(10, 5, TRUE), 2);
     EXPECT_EQ(a->m_id, 10.0f);
     EXPECT_EQ(b->m_id, 7.0f);
@@ -60,7 +59,6 @@ TEST(ListIds, RenumberOnlyUnnumbered)
     EXPECT_EQ(a->m_color, list.m_idColors.GetColor(10));
     EXPECT_EQ(c->m_color, list.m_idColors.GetColor(15));
     EXPECT_NE(a->m_color, c->m_color);
-    EXPECT_TRUE(list.IsModified());
     EXPECT_EQ(list.RenumberIds(1, 1, FALSE), 3);
     EXPECT_EQ(b->m_id, 2.0f);
     // A run past the int range stops at its end instead of wrapping.
@@ -105,26 +103,21 @@ TEST(ListLayers, ColoursAndAssignment)
     list.ApplyLayerColors(layers, TRUE);
     EXPECT_EQ(onCurrent->m_color, layers.GetLayerColor(0));
 
-    list.SetModified(FALSE);
     list.SetLayerInRect(7, 0x222222, 2, Rect(-10, -10, 10, 10));
     EXPECT_EQ(onCurrent->m_layer, 7);
     EXPECT_EQ(onCurrent->m_penStyle, 2);
     EXPECT_EQ(onOne->m_layer, one->m_id);
-    EXPECT_TRUE(list.IsModified());
     list.SetLayerInRect(8, 0x333333, 1, Rect(0, 0, 0, 0));
     EXPECT_EQ(onOne->m_layer, 8);
 
     CChainList empty;
     empty.SetLayerInRect(8, 0, 0, Rect(0, 0, 0, 0));
-    EXPECT_FALSE(empty.IsModified());
 
     onCurrent->m_measuredWidth = 3;
     onOne->m_measuredWidth = 6;
-    list.SetModified(FALSE);
     EXPECT_EQ(list.SetLayerByMeasuredWidth(2.5f, 3.0f, 9, 0x444444), 1);
     EXPECT_EQ(onCurrent->m_layer, 9);
     EXPECT_EQ(onOne->m_layer, 8);
-    EXPECT_FALSE(list.IsModified());
 }
 
 TEST(ListCleanUp, CloseAndStraightness)
@@ -132,22 +125,16 @@ TEST(ListCleanUp, CloseAndStraightness)
     CChainList list;
     CChain *nearlyClosed = AddLine(list, {{0, 0}, {10, 0}, {10, 10}, {0.5f, 0.5f}});
     CChain *open = AddLine(list, {{0, 0}, {10, 0}, {10, 10}, {0, 9}});
-    list.SetModified(FALSE);
     EXPECT_EQ(list.CloseChains(1.0f), 1);
     EXPECT_EQ(nearlyClosed->GetLastPoint(), CPointf(0, 0));
     EXPECT_EQ(open->GetCount(), 4);
-    EXPECT_FALSE(list.IsModified());
 
     CChainList lines;
     AddLine(lines, {{3, 3}});                           // r² 0
     CChain *diagonal = AddLine(lines, {{0, 0}, {1, 1}, {2, 2}}); // r² 1
-    lines.SetModified(FALSE);
     EXPECT_EQ(lines.DeleteChainsByStraightness(TRUE, 0.9), 1);
     EXPECT_EQ(Lines(lines), (std::vector<CChain *>{diagonal}));
-    EXPECT_TRUE(lines.IsModified());
-    lines.SetModified(FALSE);
     EXPECT_EQ(lines.DeleteChainsByStraightness(TRUE, 0.9), 0);
-    EXPECT_FALSE(lines.IsModified());
     EXPECT_EQ(lines.DeleteChainsByStraightness(FALSE, 0.9), 1);
     EXPECT_TRUE(lines.IsEmpty());
 }
@@ -178,15 +165,11 @@ TEST(ListCleanUp, DuplicatesMatchBruteForce)
             if (!dup)
                 expected.push_back(before[i]);
         }
-        list.SetModified(FALSE);
         const int deleted = list.DeleteDuplicates();
         EXPECT_EQ(deleted, static_cast<int>(before.size() - expected.size()));
         EXPECT_GT(deleted, 0);
         EXPECT_EQ(Lines(list), expected) << trial;
-        EXPECT_TRUE(list.IsModified()) << "lines went: the list marks itself";
-        list.SetModified(FALSE);
         EXPECT_EQ(list.DeleteDuplicates(), 0);
-        EXPECT_FALSE(list.IsModified()) << "nothing went";
     }
 }
 
@@ -202,14 +185,10 @@ TEST(ListCleanUp, NegativeAreaAndShortLines)
     CChain *shortLine = AddLine(lines, {{0, 0}, {3, 4}}); // 5
     CChain *longLine = AddLine(lines, {{0, 0}, {6, 8}});  // 10
     CChainList out;
-    lines.SetModified(FALSE);
     EXPECT_EQ(lines.RemoveShortChains(6, &out), 1);
     EXPECT_EQ(Lines(out), (std::vector<CChain *>{shortLine}));
     EXPECT_EQ(Lines(lines), (std::vector<CChain *>{longLine}));
-    EXPECT_TRUE(lines.IsModified());
-    lines.SetModified(FALSE);
     EXPECT_EQ(lines.RemoveShortChains(10, nullptr), 0); // 10 is not below 10
-    EXPECT_FALSE(lines.IsModified());
     EXPECT_EQ(lines.RemoveShortChains(11, nullptr), 1);
     EXPECT_TRUE(lines.IsEmpty());
 }
@@ -249,13 +228,11 @@ TEST(ListCleanUp, RemoveChainsModes)
         crit.high = c.high;
         crit.mode = c.mode;
         crit.area = c.area;
-        list.SetModified(FALSE);
         list.RemoveChains(crit);
         std::vector<CChain *> expected;
         for (int k : c.kept)
             expected.push_back(made[static_cast<size_t>(k)]);
         EXPECT_EQ(Lines(list), expected) << c.name;
-        EXPECT_TRUE(list.IsModified()) << c.name;
     }
 }
 
@@ -263,10 +240,8 @@ TEST(ListTransforms, FlipsAndSwap)
 {
     CChainList list;
     CChain *c = AddLine(list, {{10, 5}, {20.5f, 40}});
-    list.SetModified(FALSE);
     list.FlipHorizontal(Rect(0, 0, 100, 50));
     EXPECT_EQ(c->Points(), (std::vector<CPointf>{{90, 5}, {79.5f, 40}}));
-    EXPECT_TRUE(list.IsModified());
     EXPECT_EQ(c->m_bounds.left, 79); // recomputed: (int)(79.5 + 0.5) - 1
     list.FlipVertical(Rect(0, 0, 100, 50));
     EXPECT_EQ(c->Points(), (std::vector<CPointf>{{90, 45}, {79.5f, 10}}));
@@ -274,24 +249,20 @@ TEST(ListTransforms, FlipsAndSwap)
     EXPECT_EQ(c->Points(), (std::vector<CPointf>{{45, 90}, {10, 79.5f}}));
     EXPECT_EQ(c->m_bounds.top, 79);
 
-    list.SetModified(FALSE);
     list.Offset(1, 2);
     EXPECT_EQ(c->At(0), CPointf(46, 92));
     list.OffsetAndScale(6, 2, 0.5f, 2.0f);
     EXPECT_EQ(c->At(0), CPointf(20, 180));
-    EXPECT_FALSE(list.IsModified());
 }
 
 TEST(ListTransforms, FollowImageMapMovesEveryVertexWhereTheMapPutsIt)
 {
     CChainList list;
     CChain *c = AddLine(list, {{10.5f, 20.5f}, {90, 40}});
-    list.SetModified(FALSE);
     // A quarter turn of a 100 x 50 image: (x, y) to (y, 100 - x), exactly.
     list.FollowImageMap(CImagePositionMap::QuarterTurn(1, 100, 50));
     EXPECT_EQ(c->Points(), (std::vector<CPointf>{{20.5f, 89.5f}, {40, 10}}));
     EXPECT_EQ(c->m_bounds.top, 9); // recomputed
-    EXPECT_TRUE(list.IsModified());
     // A crop from (10, 5), then a halving: centres of kept pixels stay centres.
     list.FollowImageMap(CImagePositionMap::Crop(10, 5));
     EXPECT_EQ(c->At(0), CPointf(10.5f, 84.5f));
@@ -300,7 +271,6 @@ TEST(ListTransforms, FollowImageMapMovesEveryVertexWhereTheMapPutsIt)
     // An empty list stays unmodified.
     CChainList empty;
     empty.FollowImageMap(CImagePositionMap::Crop(1, 1));
-    EXPECT_FALSE(empty.IsModified());
 }
 
 namespace {

@@ -55,13 +55,11 @@ TEST(NoteList, NewListAndNotes)
 {
     CNoteList l;
     EXPECT_EQ(l.m_color, 0xFF0000u);
-    EXPECT_FALSE(l.IsModified());
     EXPECT_EQ(l.m_font, nullptr);
     CNote *n = l.AddNote(Rect(1, 2, 3, 4), "abc");
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->m_layer, 0);
     EXPECT_EQ(n->m_angle, 0);
-    EXPECT_TRUE(l.IsModified());
     n->m_layer = 3;
     n->m_angle = 45;
     CNote *c = l.AddNoteCopy(*n);
@@ -71,7 +69,6 @@ TEST(NoteList, NewListAndNotes)
     EXPECT_EQ(c->m_text, "abc");
     l.DeleteAll();
     EXPECT_TRUE(l.IsEmpty());
-    EXPECT_FALSE(l.IsModified());
 }
 
 TEST(NoteList, AddNoteWithoutMemoryGivesNull)
@@ -90,14 +87,12 @@ TEST(NoteList, DeletionsAndLayers)
     l.AddNote(Rect(0, 0, 10, 10), "a")->m_layer = 1;
     l.AddNote(Rect(20, 0, 30, 10), "b")->m_layer = 2;
     l.AddNote(Rect(40, 0, 50, 10), "c")->m_layer = 1;
-    l.SetModified(FALSE);
 
     ExpectRect(l.DeleteAt(l.end()), 0, 0, 0, 0);
     l.SetLayerInRect(5, Rect(25, 5, 45, 6)); // meets b and c
     EXPECT_EQ((*std::next(l.begin(), 1))->m_layer, 5);
     EXPECT_EQ((*std::next(l.begin(), 2))->m_layer, 5);
     EXPECT_EQ(l.GetHead()->m_layer, 1);
-    EXPECT_TRUE(l.IsModified());
 
     l.CopyLayerNotes(5, 7, TRUE);
     ASSERT_EQ(l.GetCount(), 5);
@@ -105,12 +100,9 @@ TEST(NoteList, DeletionsAndLayers)
     EXPECT_EQ((*std::next(l.begin(), 3))->m_layer, 7);
     EXPECT_EQ((*std::next(l.begin(), 4))->m_text, "c");
 
-    l.SetModified(FALSE);
     l.CopyLayerNotes(7, 8, FALSE);
-    EXPECT_FALSE(l.IsModified());
     l.DeleteNotesOfLayer(8);
     EXPECT_EQ(l.GetCount(), 3);
-    EXPECT_TRUE(l.IsModified());
 
     l.SetLayerInRect(9, Rect(0, 0, 0, 0)); // empty rectangle: every note
     for (const CNote *n : l)
@@ -163,7 +155,6 @@ TEST(NoteList, Geometry)
         CNote *n = l.AddNote(Rect(10, 5, 30, 15), "t");
         n->m_layer = 4;
         n->m_angle = 30;
-        l.SetModified(FALSE);
         c.op(l);
         RECT got = n->m_rect;
         ExpectRect(got, c.expected.left, c.expected.top, c.expected.right, c.expected.bottom);
@@ -171,7 +162,6 @@ TEST(NoteList, Geometry)
         EXPECT_LE(got.top, got.bottom);
         EXPECT_EQ(n->m_layer, 4);
         EXPECT_EQ(n->m_angle, 30);
-        EXPECT_EQ(l.IsModified(), std::string(c.name) != "offset and scale");
     }
 }
 
@@ -241,7 +231,6 @@ TEST(NoteArchive, LayerAndAnglePacking)
     EXPECT_EQ(back.m_color, 0x123456u);
     EXPECT_EQ(back.m_path, "notes.nts");
     EXPECT_EQ(back.m_font, nullptr);
-    EXPECT_FALSE(back.IsModified());
 }
 
 TEST(NoteArchive, OldRecordWithoutAngle)
@@ -379,10 +368,8 @@ TEST_F(NtsFiles, PixelRoundTrip)
     CNoteList l;
     l.AddNote(Rect(1, 2, 30, 40), "first note");
     l.AddNote(Rect(-5, 6, 7, 8), "two\nlines");
-    l.SetModified(FALSE);
     const std::string path = dir.File("w.nts");
     ASSERT_TRUE(l.WriteNtsFile(path.c_str()));
-    EXPECT_FALSE(l.IsModified());
     EXPECT_EQ(l.m_path, path);
     EXPECT_EQ(ReadFileBytes(path), "ZEL NOTES FILE\r\n1 2 30 40\r\nfirst note\r\n-5 6 7 8\r\ntwo lines\r\nEND");
 

@@ -137,7 +137,6 @@ TEST(LayerItems, VisibilityMovesByLayerAndKeepsOrder)
     CPtList shown, hidden;
     for (int i = 0; i < 6; i++)
         shown.AddPoint(static_cast<float>(i), 0, 0, 1, 0)->layer = i % 2 ? hiddenId : shownId;
-    shown.SetModified(FALSE);
     ApplyLayerVisibilityTo(shown, hidden, layers);
     auto xs = [](const CPtList &l) {
         std::vector<float> v;
@@ -147,7 +146,6 @@ TEST(LayerItems, VisibilityMovesByLayerAndKeepsOrder)
     };
     EXPECT_EQ(xs(shown), (std::vector<float>{0, 2, 4}));
     EXPECT_EQ(xs(hidden), (std::vector<float>{1, 3, 5}));
-    EXPECT_FALSE(shown.IsModified());
 
     layers.FindLayerById(hiddenId)->m_flags |= CLayer::kOn;
     ApplyLayerVisibilityTo(shown, hidden, layers);

@@ -216,11 +216,8 @@ TEST(Select, ByRectangle)
     EXPECT_TRUE(taken.IsEmpty());
 
     CChainList moved;
-    list.SetModified(FALSE);
     EXPECT_EQ(list.MoveChainsInRect(Rect(0, 0, 0, 0), moved, TRUE), 0);
-    EXPECT_FALSE(list.IsModified());
     EXPECT_EQ(list.MoveChainsInRect(r, moved, FALSE), 4); // crossing or inside
-    EXPECT_TRUE(list.IsModified());
     EXPECT_EQ(Lines(moved), (std::vector<CChain *>{inside, crossing, single, locked}));
     EXPECT_EQ(Lines(list), (std::vector<CChain *>{outside}));
     EXPECT_EQ(moved.MoveChainsInRect(r, list, TRUE), 3);
@@ -253,10 +250,8 @@ TEST(Select, DeleteByClosure)
         AddLine(list, {{0, 0}, {10, 10}});
         AddLine(list, {{100, 100}, {110, 100}, {110, 110}, {100, 100}});
         AddLine(list, {{100, 100}, {110, 110}, {100, 120}});
-        list.SetModified(FALSE);
         EXPECT_EQ(list.DeleteChainsByClosure(c.rect, c.open, c.closed), c.deleted);
         EXPECT_EQ(list.GetCount(), 4 - c.deleted);
-        EXPECT_TRUE(list.IsModified());
     }
 }
 
@@ -268,12 +263,9 @@ TEST(Select, DeleteNodesInRectKeepsAnUndoRecord)
     CChain *away = AddLine(list, {{200, 200}, {210, 210}});
     CChainList copies, removed;
     ChainView changed;
-    list.SetModified(FALSE);
     EXPECT_EQ(list.DeleteNodesInRect(Rect(5, 5, 20, 20), &copies, nullptr, &removed), 0);
-    EXPECT_FALSE(list.IsModified());
 
     EXPECT_EQ(list.DeleteNodesInRect(Rect(5, 5, 20, 20), &copies, &changed, &removed), 2);
-    EXPECT_TRUE(list.IsModified());
     EXPECT_EQ(partly->Points(), (std::vector<CPointf>{{0, 0}, {50, 50}, {60, 60}}));
     EXPECT_EQ(Lines(list), (std::vector<CChain *>{partly, away}));
     EXPECT_EQ(Lines(removed), (std::vector<CChain *>{wholly}));
@@ -295,7 +287,6 @@ TEST(Select, ShrinkToRectCentre)
         EXPECT_TRUE(list.ShrinkChainsToRectCentre(r));
         EXPECT_EQ(Lines(list), (std::vector<CChain *>{crossing, away}));
         EXPECT_EQ(crossing->Points(), (std::vector<CPointf>{{0, 15}, {15.25f, 15.25f}, {40, 15}}));
-        EXPECT_TRUE(list.IsModified());
     }
     {
         CChainList list;
@@ -319,7 +310,6 @@ TEST(Select, ByLayerAndId)
     CChain *a = AddLine(list, {{0, 0}, {1, 1}}, 1, 3.0f);
     CChain *b = AddLine(list, {{0, 0}, {2, 2}}, 2, 3.5f);
     CChain *c = AddLine(list, {{0, 0}, {3, 3}}, 1, 2.0f);
-    list.SetModified(FALSE);
 
     ChainView borrowed;
     list.GetLayerChains(1, borrowed);
@@ -340,16 +330,13 @@ TEST(Select, ByLayerAndId)
     EXPECT_EQ(all[4]->m_color, 0x654321u);
 
     CChainList moved;
-    list.SetModified(FALSE);
     list.MoveLayerChains(5, moved);
     EXPECT_EQ(moved.GetCount(), 2);
     EXPECT_EQ(list.GetCount(), 3);
-    EXPECT_FALSE(list.IsModified());
 
     // IDs compared as floats: 3 .. 3 deletes 3.0 and keeps 3.5.
     list.DeleteChainsByIdRange(3, 3);
     EXPECT_EQ(Lines(list), (std::vector<CChain *>{b, c}));
-    EXPECT_TRUE(list.IsModified());
     list.DeleteChainsOfLayer(2);
     EXPECT_EQ(Lines(list), (std::vector<CChain *>{c}));
 }
@@ -374,13 +361,11 @@ TEST(Select, ChainsCrossingASegmentInOrder)
     EXPECT_EQ(picked.GetAt(4), nullptr);
 
     list.m_idColors.SetRange(0, 100, 0x0000FF);
-    list.SetModified(FALSE);
     picked.RenumberIds(10.5f, 2.0f);
     EXPECT_EQ(nearA->m_id, 10.5f);
     EXPECT_EQ(nearB->m_id, 12.5f);
     EXPECT_EQ(far->m_id, 16.5f);
     EXPECT_EQ(far->m_color, list.m_idColors.GetColor(16));
-    EXPECT_FALSE(list.IsModified());
 }
 
 TEST(Select, AddSortedPlacesAfterEqualKeys)

@@ -40,7 +40,6 @@ TEST(PtList, NewListDefaults)
     EXPECT_EQ(list.m_color, 0x0000FFu);
     EXPECT_FALSE(list.m_labelFont);
     EXPECT_EQ(list.LabelColor(), 0u);
-    EXPECT_FALSE(list.IsModified());
     ASSERT_EQ(list.m_idColors.GetCount(), 1);
     EXPECT_EQ(list.m_idColors.GetAt(0).m_from, 0);
     EXPECT_EQ(list.m_idColors.GetAt(0).m_to, 0);
@@ -56,7 +55,6 @@ TEST(PtList, AddingPoints)
     list.m_color = 0x123456;
     PtItem *p = list.AddPoint(1.5f, 2.5f, 7.0f, 9, 0xABCDEF);
     ASSERT_NE(p, nullptr);
-    EXPECT_TRUE(list.IsModified());
     EXPECT_EQ(p->layer, 0);
     EXPECT_EQ(p->symbolSize, 9);
     EXPECT_EQ(p->color, 0xABCDEFu);
@@ -104,13 +102,11 @@ TEST(PtList, AddPointOutOfMemoryLeavesTheListAsItWas)
 {
     CPtList list;
     list.AddPoint(1, 1, 1, 11, 0);
-    list.SetModified(FALSE);
     {
         InjectNewFailure fail(1);
         EXPECT_EQ(list.AddPoint(2, 2, 2, 11, 0), nullptr);
     }
     EXPECT_EQ(list.GetCount(), 1);
-    EXPECT_FALSE(list.IsModified());
 }
 
 TEST(PtList, RenumberIds)
@@ -118,10 +114,8 @@ TEST(PtList, RenumberIds)
     CPtList list;
     for (float id : {0.0f, 7.0f, 0.0f})
         list.AddPoint(0, 0, id, 11, 0);
-    list.SetModified(FALSE);
     EXPECT_EQ(list.RenumberIds(100, 10, TRUE), 2);
     EXPECT_EQ(PointIds(list), (std::vector<float>{100, 7, 110}));
-    EXPECT_TRUE(list.IsModified());
 
     EXPECT_EQ(list.RenumberIds(5, -2, FALSE), 3);
     EXPECT_EQ(PointIds(list), (std::vector<float>{5, 3, 1}));
@@ -140,7 +134,6 @@ TEST(PtList, NearestPointTakesTheFirstOfEqualsAndDeletes)
     POINT none = list.DeleteNearestPoint(CPointf(3, 3));
     EXPECT_EQ(none.x, 0);
     EXPECT_EQ(none.y, 0);
-    EXPECT_FALSE(list.IsModified());
 
     PtItem *a = list.AddPoint(10, 0, 1, 11, 0);
     list.AddPoint(-10, 0, 2, 11, 0);
@@ -148,12 +141,10 @@ TEST(PtList, NearestPointTakesTheFirstOfEqualsAndDeletes)
     EXPECT_EQ(list.FindNearestPoint(CPointf(0, 0)), a);
     EXPECT_EQ(list.FindNearestPoint(CPointf(31, -7)), c);
 
-    list.SetModified(FALSE);
     POINT at = list.DeleteNearestPoint(CPointf(31, -7));
     EXPECT_EQ(at.x, 30);
     EXPECT_EQ(at.y, -7); // truncated toward zero
     EXPECT_EQ(PointIds(list), (std::vector<float>{1, 2}));
-    EXPECT_TRUE(list.IsModified());
 }
 
 TEST(PtList, BoundingRectangles)
@@ -204,10 +195,8 @@ TEST(PtList, RectangleTestsUseRoundedPositionsAndExcludeRightAndBottom)
 
     CPtList other;
     other.AddPoint(0, 0, 99, 11, 0);
-    list.SetModified(FALSE);
     list.MovePointsInRect(rect, other);
     EXPECT_EQ(list.GetCount(), 2);
-    EXPECT_TRUE(list.IsModified());
     EXPECT_EQ(PointIds(other), (std::vector<float>{99, 7.9f, 7.9f}));
     EXPECT_EQ(other.GetTail()->x, 19.49f);
 }
@@ -235,12 +224,10 @@ TEST(PtList, LayersAndColours)
     list.SetLayerColor(77, 0x333333);
     EXPECT_EQ(list.GetTail()->color, 0x333333u);
 
-    list.SetModified(FALSE);
     list.SetLayerInRect(5, RECT{0, 0, 0, 0});
     for (const PtItem *p : list)
         EXPECT_EQ(p->layer, 5);
     EXPECT_EQ(list.GetTail()->color, 0x333333u); // colours stay
-    EXPECT_TRUE(list.IsModified());
 
     list.DeletePointsOfLayer(5);
     EXPECT_TRUE(list.IsEmpty());
@@ -255,7 +242,6 @@ TEST(PtList, CopyAndMoveLayerPoints)
     third->layer = 2;
     third->attributes = {"kept"};
 
-    list.SetModified(FALSE);
     list.CopyLayerPoints(2, 9, 0x0000AA, TRUE);
     ASSERT_EQ(list.GetCount(), 5);
     EXPECT_EQ(PointIds(list), (std::vector<float>{1, 2, 3, 1, 3}));
@@ -265,15 +251,12 @@ TEST(PtList, CopyAndMoveLayerPoints)
     EXPECT_EQ(copy->symbolSize, 4);
     EXPECT_TRUE(copy->attributes.empty());
     EXPECT_EQ(third->layer, 2);
-    EXPECT_TRUE(list.IsModified());
 
     // Moving marks the list modified too, so that closing asks to save.
-    list.SetModified(FALSE);
     list.CopyLayerPoints(3, 8, 0x00BB00, FALSE);
     EXPECT_EQ(list.GetCount(), 5);
     EXPECT_EQ((*std::next(list.begin()))->layer, 8);
     EXPECT_EQ((*std::next(list.begin()))->color, 0x00BB00u);
-    EXPECT_TRUE(list.IsModified());
 }
 
 TEST(PtList, IdsAndIdColours)
@@ -302,21 +285,17 @@ TEST(PtList, FlipsSwapAndOffset)
     list.SwapXY();
     EXPECT_EQ(Pos(list.GetHead()), CPointf(3.25f, 10.5f));
 
-    list.SetModified(FALSE);
     list.OffsetAndScale(1.25f, 0.5f, 2.0f, -1.0f);
     EXPECT_EQ(Pos(list.GetHead()), CPointf(4.0f, -10.0f));
-    EXPECT_FALSE(list.IsModified());
 }
 
 TEST(PtList, FollowImageMapMovesEveryPoint)
 {
     CPtList list;
     list.AddPoint(60.5f, 25.5f, 0, 11, 0);
-    list.SetModified(FALSE);
     // Three quarter turns of a 100 x 50 image: (x, y) to (50 - y, x).
     list.FollowImageMap(CImagePositionMap::QuarterTurn(3, 100, 50));
     EXPECT_EQ(Pos(list.GetHead()), CPointf(24.5f, 60.5f));
-    EXPECT_TRUE(list.IsModified());
 }
 
 TEST(PtList, WarpBilinearMatchesTheHandComputedTransform)
@@ -341,11 +320,9 @@ TEST(PtList, WarpBilinearMatchesTheHandComputedTransform)
     CPtList list;
     list.AddPoint(30.0f, 40.0f, 0, 11, 0);
     list.AddPoint(0.5f, 12.25f, 0, 11, 0);
-    list.SetModified(FALSE);
     CWarpPositionMap warp;
     ASSERT_TRUE(warp.Build(*image, cps, FALSE));
     list.FollowImageMap(warp);
-    EXPECT_TRUE(list.IsModified());
     EXPECT_NEAR(list.GetHead()->x, 102.25 - 10.0, 1e-3);
     EXPECT_NEAR(list.GetHead()->y, 95.25 + 9.0, 1e-3);
     EXPECT_NEAR(list.GetTail()->x, X(0.5, 12.25) - 10.0, 1e-3);
@@ -387,10 +364,8 @@ TEST(PtList, AttributeColumns)
     CPtList list;
     PtItem *p = list.AddPoint(0, 0, 0, 11, 0);
     PtItem *q = list.AddPoint(0, 0, 0, 11, 0);
-    list.SetModified(FALSE);
     list.AddAttributeColumn("Name");
     list.AddAttributeColumn("Kind");
-    EXPECT_TRUE(list.IsModified());
     EXPECT_EQ(p->attributes.size(), 2u);
     p->SetAttribute(0, "well");
     p->SetAttribute(1, "deep");
@@ -400,9 +375,7 @@ TEST(PtList, AttributeColumns)
     EXPECT_EQ(p->GetAttribute(-1), "");
     EXPECT_EQ(p->GetAttribute(7), "");
 
-    list.SetModified(FALSE);
     list.RemoveAttributeColumn(0);
-    EXPECT_TRUE(list.IsModified());
     EXPECT_EQ(list.m_columnNames, (std::vector<std::string>{"Kind"}));
     EXPECT_EQ(p->GetAttribute(0), "deep");
     EXPECT_EQ(q->GetAttribute(2), "far");
@@ -433,7 +406,6 @@ TEST(PtList, DeleteAndDetach)
     EXPECT_EQ(PointIds(owner), (std::vector<float>{2, 1}));
     owner.DeleteAll();
     EXPECT_TRUE(owner.IsEmpty());
-    EXPECT_FALSE(owner.IsModified());
 }
 
 // --- Drawing ---
@@ -674,11 +646,8 @@ TEST(PtListArchive, NewestFormLoadsAndResavesByteIdentical)
     EXPECT_EQ(p->attributes, (std::vector<std::string>{"well", "deep"}));
     EXPECT_TRUE(list.GetTail()->attributes.empty());
     EXPECT_EQ(list.m_columnNames, (std::vector<std::string>{"Name", "Kind"}));
-    EXPECT_TRUE(list.IsModified());
 
-    list.SetModified(FALSE);
     EXPECT_EQ(StoreToBytes(list), bytes);
-    EXPECT_FALSE(list.IsModified());
 }
 
 TEST(PtListArchive, OlderForms)
@@ -754,13 +723,11 @@ TEST(PtListArchive, DamagedRecordsThrowAndLeaveTheListAsItWas)
         CPtList list;
         list.AddPoint(9, 9, 9, 11, 0);
         list.SetCurrentId(77.0f);
-        list.SetModified(FALSE);
         CArchive ar(full.data(), n);
         EXPECT_THROW(list.Serialize(ar), CArchiveException) << "prefix of " << n << " bytes";
         EXPECT_EQ(list.GetCount(), 1);
         EXPECT_EQ(list.CurrentId(), 77.0f);
         EXPECT_FALSE(list.m_labelFont);
-        EXPECT_FALSE(list.IsModified());
     }
 
     // A count the bytes cannot hold, and a negative count.
@@ -784,10 +751,8 @@ TEST(PtListArchive, EmptyListAndClassTag)
     const std::vector<uint8_t> b = StoreToBytes(list);
     CPtList back;
     back.AddPoint(1, 1, 1, 11, 0);
-    back.SetModified(FALSE);
     LoadAllBytes(back, b);
     EXPECT_EQ(back.GetCount(), 1); // loading appends
-    EXPECT_FALSE(back.IsModified()); // no point was read
 
     // The list travels as a tagged object of its own class.
     CArchive out;
@@ -834,9 +799,7 @@ TEST(PtList, ApplyNotesTable)
         CNoteList notes;
         for (const NoteSpec &n : c.notes)
             notes.AddNote(n.rect, n.text);
-        list.SetModified(FALSE);
         list.ApplyNotes(notes);
         EXPECT_EQ(list.GetHead()->id, c.id) << c.name;
-        EXPECT_TRUE(list.IsModified()) << c.name;
     }
 }

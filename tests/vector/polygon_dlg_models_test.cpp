@@ -130,8 +130,6 @@ TEST_F(PolygonDlgTest, CancelAfterApplyGivesBackTheLinesAndTheLayers)
 {
     AddRectangle(lines, 10, 10);
     AddRectangle(lines, 200, 10);
-    lines.SetModified(FALSE);
-    layers.SetModified(FALSE);
     const std::string before = Dump(lines);
 
     CPolygonDlg dlg(lines, layers);
@@ -277,7 +275,6 @@ TEST_F(PolygonDlgTest, ClosedLinesThePolygonLayerHoldsAreMergedAndTold)
     AddRectangle(lines, 10, 10);
     AddLineOfPoints(lines, {{200, 10}, {300, 10}, {300, 70}, {200, 70}, {200, 10}});
     AddLineOfPoints(lines, {{400, 10}, {420, 10}});
-    lines.SetModified(FALSE);
     const std::string before = Dump(lines);
 
     CPolygonDlg dlg(lines, layers);
@@ -292,7 +289,6 @@ TEST_F(PolygonDlgTest, ClosedLinesThePolygonLayerHoldsAreMergedAndTold)
     EXPECT_EQ(polygons, 2);
     EXPECT_EQ(lines.GetCount(), 4 + 1 + 2) << "the sides and the open line stay";
     dlg.PressCancel();
-    lines.SetModified(FALSE);
     EXPECT_EQ(Dump(lines), before);
 }
 

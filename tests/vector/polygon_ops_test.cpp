@@ -116,12 +116,10 @@ TEST(PolygonOps, ListIsReplacedByThePiecesOfItsClosedLines)
     AddSquare(list, 300, 300, 5);                       // outside: gone
     AddRing(list, {{1, 1}, {5, 5}, {9, 1}}, false);     // open: gone
     auto frame = MakeChain({{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}});
-    list.MarkModified();
     ASSERT_TRUE(ClipToPolygon(list, *frame));
     ASSERT_EQ(list.GetCount(), 2);
     EXPECT_DOUBLE_EQ(list.GetHead()->GetArea(), 400.0);
     EXPECT_DOUBLE_EQ(list.GetTail()->GetArea(), 100.0);
-    EXPECT_FALSE(list.IsModified());
 }
 
 TEST(PolygonOps, ClipThatRunsOutOfMemoryLeavesTheListAsItWas)

@@ -381,7 +381,6 @@ TEST(ClrIDDlgModel, ApplyThenCancelRestoresTheColoursAndOkCommits)
     AddDialogLine(lines, 0, 5, 0, 0, 0x111111);
     AddDialogLine(lines, 0, 15, 0, 0, 0x222222);
     AddDialogLine(lines, 1, 5, 0, 0, 0x333333);
-    lines.SetModified(FALSE);
     lines.m_idColors.SetRange(0, 10, 0x0000FF);
     CClrIDDlgModel model(&lines, 0);
     model.Apply();

@@ -383,7 +383,6 @@ TEST(DropShortLines, KeepsBridgesBetweenJunctionsAndDropsStubs)
         for (const CPointf p : l.points)
             c->AddPoint(p.x, p.y);
     }
-    lines.SetModified(FALSE);
     DropShortLines(lines, 3);
     std::vector<std::string> kept, expected;
     for (const CChain *c : lines)
@@ -396,7 +395,6 @@ TEST(DropShortLines, KeepsBridgesBetweenJunctionsAndDropsStubs)
         if (l.kept)
             expected.push_back(l.name);
     EXPECT_EQ(kept, expected);
-    EXPECT_TRUE(lines.IsModified());
 }
 
 // The ends counted only at the positions asked about answer as all of them do.

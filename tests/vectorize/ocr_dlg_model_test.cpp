@@ -67,7 +67,6 @@ TEST_F(OcrDlgModelTest, OpensOnTheSetsCharactersAndNotes)
 TEST_F(OcrDlgModelTest, DeleteNeedsASelectedCharacter)
 {
     COcrDlgModel model(SetOf(set, {'a', 'b', 'c'}, ""));
-    set.SetModified(FALSE);
     // No selection, and a selection past the set's end (the set shrank).
     for (int selected : {-1, 3, 7}) {
         EXPECT_FALSE(model.Delete(selected)) << selected;
@@ -75,13 +74,11 @@ TEST_F(OcrDlgModelTest, DeleteNeedsASelectedCharacter)
     }
     EXPECT_EQ(set.GetCount(), 3);
     EXPECT_EQ(model.Entries(), EntriesOf({"a", "b", "c"}));
-    EXPECT_FALSE(set.IsModified());
 
     EXPECT_TRUE(model.Delete(1));
     EXPECT_EQ(model.Entries(), EntriesOf({"a", "c"}));
     ASSERT_EQ(set.GetCount(), 2);
     EXPECT_EQ(set.GetAt(1)->m_code, 'c');
-    EXPECT_TRUE(set.IsModified());
     EXPECT_EQ(ui.Messages().size(), 3u);
 }
 
@@ -133,7 +130,6 @@ TEST_F(OcrDlgModelTest, SaveTakesTheNotesIntoTheFileAndCloseKeepsThem)
     ui.fileNames.push_back(dir.File("set.ocr"));
     EXPECT_TRUE(model.Save("edited"));
     EXPECT_EQ(set.m_description, "edited");
-    EXPECT_FALSE(set.IsModified());
     EXPECT_EQ(ReadFileBytes(dir.File("set.ocr")).substr(0, 21), "ZEL OCR FILE\r\nedited\r");
 
     // The edit holds 255 characters; Save takes 254 of them, Close all.

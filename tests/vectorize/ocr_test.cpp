@@ -201,11 +201,8 @@ TEST(CharRecognize, Cases)
     EXPECT_EQ(set.Recognize(bigger), -1);
     EXPECT_EQ(set.Recognize(CChar()), -1);
 
-    set.SetModified(FALSE);
     set.DeleteAt(7);
-    EXPECT_FALSE(set.IsModified());
     set.DeleteAt(0);
-    EXPECT_TRUE(set.IsModified());
     EXPECT_EQ(set.GetAt(0)->m_code, 'y');
     EXPECT_EQ(set.GetAt(1), nullptr);
 }
@@ -254,7 +251,6 @@ TEST(CharTraining, WithoutImage)
     EXPECT_FALSE(c->HasCells());
     EXPECT_EQ(set.GetCount(), 1);
     EXPECT_TRUE(ui.Saw("Image is needed for OCR training."));
-    EXPECT_TRUE(set.IsModified());
 
     TempDir dir;
     ASSERT_TRUE(set.WriteOcrFile(dir.File("e.ocr").c_str()));
@@ -298,7 +294,6 @@ TEST_F(OcrFiles, RoundTrip)
     set.m_description = "line one\nline two";
     const std::string path = dir.File("s.ocr");
     ASSERT_TRUE(set.WriteOcrFile(path.c_str()));
-    EXPECT_FALSE(set.IsModified());
     EXPECT_EQ(set.m_path, path);
     EXPECT_EQ(ReadFileBytes(path), "ZEL OCR FILE\r\nline one line two\r\n2 2\r\n97\r\n1\r\n0\r\n0\r\n1\r\n98\r\n0\r\n255\r\n7\r\n0\r\nEND");
 
@@ -309,7 +304,6 @@ TEST_F(OcrFiles, RoundTrip)
     EXPECT_EQ(back.m_gridWidth, 2);
     EXPECT_EQ(back.GetAt(1)->m_code, 'b');
     EXPECT_EQ(back.GetAt(1)->m_cells, set.GetAt(1)->m_cells);
-    EXPECT_TRUE(back.IsModified());
     EXPECT_EQ(back.m_path, path);
 
     EXPECT_FALSE(set.WriteOcrFile(dir.File("no/such/dir/x.ocr").c_str()));
@@ -529,7 +523,6 @@ TEST(RecognizeTextBlocks, StringsBecomeNotes)
     EXPECT_EQ(first->m_rect.right, 80);
     EXPECT_EQ(first->m_rect.bottom, 40);
     EXPECT_EQ((*std::next(notes.begin()))->m_text, "Z");
-    EXPECT_TRUE(notes.IsModified());
     EXPECT_TRUE(blocks.IsEmpty());
     ASSERT_EQ(doc.Vectors().Lines().GetCount(), 3);
     EXPECT_EQ(doc.Vectors().Lines().GetHead(), crossing);

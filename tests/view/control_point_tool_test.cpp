@@ -169,7 +169,7 @@ TEST_F(ControlPointToolTest, MoveAndDeleteUndo)
     EXPECT_EQ(b->m_sourceY, 130.0);
     EXPECT_EQ(b->m_targetX, 2.0); // the map position stays
     EXPECT_EQ(tool.GetPicked(), nullptr);
-    EXPECT_EQ(doc.Georef().ControlPoints().IsModified(), 1);
+    EXPECT_EQ(doc.Project().IsProjectModified(), 1);
 
     tool.OnCommand(ID_CTRLPT_DELETE);
     tool.OnLButtonDown(ToolPointAt(12, 8));

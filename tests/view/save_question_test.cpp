@@ -1,6 +1,7 @@
 // When closing a document asks "Save modified data?": a table of edits by
 // the mouse tools and by document operations, their undo, and saving the
-// project, each run on a document of its own and closed with the answer No.
+// project, each run on a document of its own and closed with the answer No;
+// and a row for every block the project file stores, set and set back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,6 +35,8 @@ struct QuestionWorld {
     CZelDoc doc;
     FakeHost host{&doc};
     CToolRouter router{host};
+    // Puts back what the last SetBlock step changed.
+    std::function<void()> setBack;
 
     void Click(float x, float y)
     {
@@ -68,7 +71,7 @@ void AddPointStep(QuestionWorld &w)
 void MoveControlPointStep(QuestionWorld &w)
 {
     *w.doc.Georef().EditControlPoints(DocEditCount::NotCounted)->AddNew() = CControlPt(20, 20, 0, 0);
-    w.doc.Georef().ClearModified();
+    w.doc.Project().NoteSaved();
     w.router.SetTool(kToolControlPoints);
     w.router.Command(ID_CTRLPT_MOVE);
     w.Drag(POINT{20, 20}, POINT{25, 26});
@@ -76,7 +79,7 @@ void MoveControlPointStep(QuestionWorld &w)
 void DeleteControlPointStep(QuestionWorld &w)
 {
     *w.doc.Georef().EditControlPoints(DocEditCount::NotCounted)->AddNew() = CControlPt(20, 20, 0, 0);
-    w.doc.Georef().ClearModified();
+    w.doc.Project().NoteSaved();
     w.router.SetTool(kToolControlPoints);
     w.router.Command(ID_CTRLPT_DELETE);
     w.Click(21, 20);
@@ -85,7 +88,7 @@ void DeleteControlPointStep(QuestionWorld &w)
 void ClickControlPointStep(QuestionWorld &w)
 {
     *w.doc.Georef().EditControlPoints(DocEditCount::NotCounted)->AddNew() = CControlPt(20, 20, 0, 0);
-    w.doc.Georef().ClearModified();
+    w.doc.Project().NoteSaved();
     w.router.SetTool(kToolControlPoints);
     w.router.Command(ID_CTRLPT_MOVE);
     w.Click(20, 20);
@@ -94,7 +97,7 @@ void ClickControlPointStep(QuestionWorld &w)
 void MovePointStep(QuestionWorld &w)
 {
     w.doc.Vectors().EditPoints(DocEditCount::NotCounted)->AddPoint(30, 40, 0, 1, 0);
-    w.doc.Vectors().ClearModified();
+    w.doc.Project().NoteSaved();
     w.router.SetTool(kToolPoints);
     w.router.Command(ID_POINT_MOVE);
     w.Drag(POINT{30, 40}, POINT{60, 70});
@@ -104,7 +107,7 @@ void MovePointStep(QuestionWorld &w)
 void DragNote(QuestionWorld &w, POINT to)
 {
     w.doc.Vectors().EditNotes(DocEditCount::NotCounted)->AddNote(RECT{10, 10, 50, 30}, "note");
-    w.doc.Vectors().ClearModified();
+    w.doc.Project().NoteSaved();
     w.router.SetTool(kToolNotes);
     w.router.Command(ID_NOTE_MOVE);
     w.Drag(POINT{30, 20}, to);
@@ -128,7 +131,7 @@ void LineEditor(QuestionWorld &w, UINT mode)
         line->AddPoint(60, 10);
         line->RecalcRect();
     }
-    w.doc.Vectors().ClearModified();
+    w.doc.Project().NoteSaved();
     w.router.SetTool(kToolLine);
     w.router.Command(mode);
 }
@@ -166,7 +169,7 @@ void GroupBlocksStep(QuestionWorld &w)
         blocks->AddBox(RECT{10, 10, 20, 20}, -1);
         blocks->AddBox(RECT{30, 10, 40, 20}, -1);
     }
-    w.doc.Vectors().ClearModified();
+    w.doc.Project().NoteSaved();
     w.router.SetTool(kToolTextBlocks);
     w.router.Command(ID_BLOCK_GROUP);
     w.Drag(POINT{15, 15}, POINT{35, 15});
@@ -236,7 +239,7 @@ void CloseLinesDialog(QuestionWorld &w, bool cancel)
         line->AddPoint(12, 12);
         line->RecalcRect();
     }
-    w.doc.Vectors().ClearModified();
+    w.doc.Project().NoteSaved();
     auto lines = w.doc.Vectors().EditLines(DocEditCount::NotCounted);
     CCloseDlg dlg(*lines);
     std::vector<std::string> texts = dlg.Texts();
@@ -272,8 +275,161 @@ void ExportStep(QuestionWorld &w)
     ASSERT_TRUE(w.doc.ExportVector(w.dir.File("out.gen").c_str(), 0));
 }
 
-struct QuestionCase {
+// One block of the project file: changes it in a document and returns how
+// to put it back.
+using BlockChange = std::function<std::function<void()>(CZelDoc &)>;
+struct ProjectBlock {
     const char *name;
+    BlockChange change;
+    bool stored; // false: a change the project does not store
+};
+
+template <class T> BlockChange Setting(T CDocSettings::*member, T value)
+{
+    return [member, value](CZelDoc &doc) {
+        const T old = doc.Settings().*member;
+        doc.Settings().*member = value;
+        return std::function<void()>([&doc, member, old] { doc.Settings().*member = old; });
+    };
+}
+
+// A feature added to a list (an edit scope of the document's), taken out
+// again by emptying it.
+template <class Edit, class Add> BlockChange Added(Edit edit, Add add)
+{
+    return [edit, add](CZelDoc &doc) {
+        add(*edit(doc));
+        return std::function<void()>([&doc, edit] { edit(doc)->DeleteAll(); });
+    };
+}
+
+BlockChange IdColours(bool points)
+{
+    return [points](CZelDoc &doc) {
+        auto kept = std::make_shared<CIDColorList>();
+        auto ranges = [&doc, points]() -> CIDColorList & {
+            return points ? doc.Vectors().EditPoints()->m_idColors : doc.Vectors().EditLines()->m_idColors;
+        };
+        kept->ReplaceRanges(ranges());
+        ranges().SetRange(1, 5, RGB(200, 0, 0));
+        return std::function<void()>([ranges, kept] { ranges().ReplaceRanges(*kept); });
+    };
+}
+
+std::vector<ProjectBlock> ProjectBlocks()
+{
+    const auto lines = [](OnLayers on) { return [on](CZelDoc &d) { return d.Vectors().EditLines({}, on); }; };
+    const auto points = [](OnLayers on) { return [on](CZelDoc &d) { return d.Vectors().EditPoints({}, on); }; };
+    const auto notes = [](OnLayers on) { return [on](CZelDoc &d) { return d.Vectors().EditNotes({}, on); }; };
+    const auto addLine = [](CChainList &l) {
+        CChain *c = l.NewChain();
+        c->AddPoint(1, 1);
+        c->AddPoint(9, 9);
+        c->RecalcRect();
+    };
+    const auto addPoint = [](CPtList &l) { l.AddPoint(5, 5, 1, 11, 0); };
+    const auto addNote = [](CNoteList &l) { l.AddNote(RECT{1, 1, 20, 10}, "a"); };
+    const auto addBox = [](CBoxList &l) { l.AddBox(RECT{1, 1, 20, 10}, -1); };
+    return {
+        {"the workspace",
+         [](CZelDoc &doc) {
+             const RECT old = doc.Workspace();
+             doc.SetWorkspace(RECT{0, 0, 99, 77});
+             return std::function<void()>([&doc, old] { doc.SetWorkspace(old); });
+         },
+         true},
+        {"the second rectangle", Setting(&CDocSettings::secondRect, RECT{1, 2, 3, 4}), true},
+        {"the smoothing tolerance", Setting(&CDocSettings::smoothTolerance, 2.5f), true},
+        {"the grey threshold",
+         [](CZelDoc &doc) {
+             const int old = doc.Raster().Thresholds().greyLow;
+             doc.Raster().EditThresholds()->greyLow = 77;
+             return std::function<void()>([&doc, old] { doc.Raster().EditThresholds()->greyLow = old; });
+         },
+         true},
+        {"the vector file path", Setting(&CDocSettings::vectorPath, std::string("v.gen")), true},
+        {"the point file path", Setting(&CDocSettings::pointPath, std::string("p.pnt")), true},
+        {"the control-point file path", Setting(&CDocSettings::controlPointPath, std::string("c.cpt")), true},
+        {"the image path", Setting(&CDocSettings::imagePath, std::string("i.tif")), true},
+        {"the project path", Setting(&CDocSettings::projectPath, std::string("p.PRJ")), true},
+        {"the first spare path", Setting(&CDocSettings::sparePath1, std::string("s1")), true},
+        {"the second spare path", Setting(&CDocSettings::sparePath2, std::string("s2")), true},
+        {"the attribute file path", Setting(&CDocSettings::attributePath, std::string("a.sda")), true},
+        {"the world file path", Setting(&CDocSettings::worldFilePath, std::string("w.tfw")), true},
+        {"the mapping method", Setting(&CDocSettings::mappingMethod, 2), true},
+        {"the node colour", Setting(&CDocSettings::nodeColor, COLORREF{RGB(1, 2, 3)}), true},
+        {"the end colour", Setting(&CDocSettings::endColor, COLORREF{RGB(4, 5, 6)}), true},
+        {"the lines", Added(lines(OnLayers::Visible), addLine), true},
+        {"the points", Added(points(OnLayers::Visible), addPoint), true},
+        {"the control points",
+         [](CZelDoc &doc) {
+             *doc.Georef().EditControlPoints()->AddNew() = CControlPt(1, 2, 3, 4);
+             return std::function<void()>([&doc] { doc.Georef().EditControlPoints()->RemoveAll(); });
+         },
+         true},
+        {"the text blocks", Added([](CZelDoc &d) { return d.Vectors().EditTextBlocks(); }, addBox), true},
+        {"the intersection symbols", Added([](CZelDoc &d) { return d.Vectors().EditSymbols(); }, addBox), true},
+        {"the trained characters",
+         [](CZelDoc &doc) {
+             const std::string old = doc.Vectors().Characters().m_description;
+             doc.Vectors().EditCharacters()->m_description = "serif";
+             return std::function<void()>([&doc, old] { doc.Vectors().EditCharacters()->m_description = old; });
+         },
+         true},
+        {"the notes", Added(notes(OnLayers::Visible), addNote), true},
+        {"the world file",
+         [](CZelDoc &doc) {
+             doc.Georef().EditWorldFile()->Set(2, 0, 500000, 0, -2, 4100000);
+             return std::function<void()>([&doc] { doc.Georef().EditWorldFile()->Reset(); });
+         },
+         true},
+        {"the hidden lines", Added(lines(OnLayers::Hidden), addLine), true},
+        {"the hidden points", Added(points(OnLayers::Hidden), addPoint), true},
+        {"the hidden notes", Added(notes(OnLayers::Hidden), addNote), true},
+        {"the layers",
+         [](CZelDoc &doc) {
+             const CLayerList old = doc.Vectors().Layers();
+             doc.Vectors().EditLayers()->AddNewLayer();
+             return std::function<void()>([&doc, old] { *doc.Vectors().EditLayers() = old; });
+         },
+         true},
+        {"the line ID colours (Set Line Color by ID)", IdColours(false), true},
+        {"the point ID colours", IdColours(true), true},
+        {"the snap mode", Setting(&CDocSettings::snapMode, 2), true},
+        {"auto trace", Setting(&CDocSettings::autoTrace, BOOL{FALSE}), true},
+        {"the spare number", Setting(&CDocSettings::spareInt, 9), true},
+        {"the snap distance", Setting(&CDocSettings::snapDistance, 12), true},
+        {"Decimal IDs", Setting(&CDocSettings::decimalIds, BOOL{FALSE}), true},
+        {"the colour features",
+         [](CZelDoc &doc) {
+             doc.Raster().EditThresholds()->colourFeatures.push_back(tagRGBFEATURE{});
+             return std::function<void()>([&doc] { doc.Raster().EditThresholds()->colourFeatures.pop_back(); });
+         },
+         true},
+        {"the coordinate system",
+         [](CZelDoc &doc) {
+             const std::string old = doc.Georef().CoordSys();
+             doc.Georef().SetCoordSys("UTM Zone 17, Northern Hemisphere");
+             return std::function<void()>([&doc, old] { doc.Georef().SetCoordSys(old); });
+         },
+         true},
+        // A project with a line attribute column, saved, then the column's form.
+        {"a line column's format",
+         [](CZelDoc &doc) {
+             doc.Vectors().EditLines()->m_columnNames.push_back("NAME");
+             doc.Project().NoteSaved();
+             doc.Vectors().EditLines()->m_columnFormats = {CColumnFormat{'N', 10, 2}};
+             return std::function<void()>([&doc] { doc.Vectors().EditLines()->m_columnFormats.clear(); });
+         },
+         true},
+        // What the project does not store does not count.
+        {"a region of interest", Added([](CZelDoc &d) { return d.Vectors().EditROI(); }, addLine), false},
+        {"the ID colour file path", Setting(&CDocSettings::idColorPath, std::string("ids.clr")), false},
+    };
+}
+
+struct QuestionCase {
+    std::string name;
     std::vector<QuestionStep> steps;
     bool asked;
 };
@@ -286,7 +442,7 @@ TEST(SaveModifiedQuestion, AskedExactlyAfterAnEditThatIsNotSaved)
     RegisterFeatureTools();
     RegisterLineEditorTools();
     CToolRouter::RegisterTool(kToolControlPoints, [](ToolHost &h) { return std::make_unique<CControlPtsTool>(h); });
-    const std::vector<QuestionCase> cases = {
+    std::vector<QuestionCase> cases = {
         {"nothing", {}, false},
         {"a pan", {PanStep}, false},
         {"a click on nothing", {MissStep}, false},
@@ -312,9 +468,9 @@ TEST(SaveModifiedQuestion, AskedExactlyAfterAnEditThatIsNotSaved)
         {"a text block saved", {TextBlockStep, SaveProjectStep}, false},
         {"an import", {ImportStep}, true},
         {"an import saved", {ImportStep, SaveProjectStep}, false},
-        // An export writes the lines to their file; what else an import
-        // brought (its layer) stays to be saved.
-        {"a drawn line exported", {DrawLineStep, ExportStep}, false},
+        // An export writes a file of its own, not the project: the lines
+        // (and the export's path, which the project keeps) stay unsaved.
+        {"a drawn line exported", {DrawLineStep, ExportStep}, true},
         {"an import exported", {ImportStep, ExportStep}, true},
         {"a new point after an export", {DrawLineStep, ExportStep, AddPointStep}, true},
         // The line editor's edits of a line that was saved.
@@ -345,6 +501,15 @@ TEST(SaveModifiedQuestion, AskedExactlyAfterAnEditThatIsNotSaved)
         {"Cancel after Apply in a line dialog", {CancelAfterApplyStep}, false},
         {"OK after Apply in a line dialog", {OkAfterApplyStep}, true},
     };
+    // Every block the project stores: set, then Close asks; set back, then
+    // it does not.
+    for (const ProjectBlock &b : ProjectBlocks()) {
+        const QuestionStep set = [change = b.change](QuestionWorld &w) { w.setBack = change(w.doc); };
+        const QuestionStep setBack = [](QuestionWorld &w) { w.setBack(); };
+        cases.push_back({std::string(b.name) + " set", {set}, b.stored});
+        cases.push_back({std::string(b.name) + " set back", {set, setBack}, false});
+        cases.push_back({std::string(b.name) + " set and saved", {set, SaveProjectStep}, false});
+    }
     for (const QuestionCase &c : cases) {
         QuestionWorld w;
         for (const QuestionStep &step : c.steps)

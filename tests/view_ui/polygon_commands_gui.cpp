@@ -97,14 +97,14 @@ TEST(PolygonCommands, BuildOnANewLayerAndLabelByPoints)
 
     // OK: the two squares on "Polygon1"; the lines they came from stay.
     changes = doc.GetChangeMark().all;
-    doc.Vectors().EditLines(DocEditCount::NotCounted)->SetModified(FALSE);
+    doc.Project().NoteSaved();
     dialogs.script = [](CLineDlgModel &m) { return m.PressOk(m.Texts()); };
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_CREATE_POLYGONS));
     ASSERT_EQ(doc.Vectors().Lines().GetCount(), 9);
     ASSERT_EQ(doc.Vectors().Layers().GetCount(), 2);
     EXPECT_EQ(doc.Vectors().Layers().GetAt(1).m_name, "Polygon1");
     EXPECT_GT(doc.GetChangeMark().all, changes);
-    EXPECT_TRUE(doc.Vectors().Lines().HasUnsavedChanges());
+    EXPECT_TRUE(doc.Project().IsProjectModified());
     EXPECT_EQ(doc.Vectors().Lines().PolygonsBuilt(), 1);
     CZelDoc::Hooks().updateLayerBox = savedHook;
 

@@ -79,6 +79,15 @@ public:                                                                         
     const CRuntimeClass cls::classInfo = {#cls, (schema), &cls::CreateObject, (baseInfo)}; \
     static const CRuntimeClassRegistrar s_register_##cls(&cls::classInfo);
 
+// Where a storing archive sends its bytes, in pieces of any size and in
+// order, when they are not to stay in memory: a file, a fingerprint
+// (platform/SavedState.h). Put may throw; the archive passes it on.
+class CArchiveSink {
+public:
+    virtual ~CArchiveSink() = default;
+    virtual void Put(const void *p, size_t n) = 0;
+};
+
 class CArchive {
 public:
     enum Mode { store = 0, load = 1 };
@@ -94,6 +103,10 @@ public:
 
     // An archive that stores into a byte buffer.
     CArchive();
+    // An archive that stores into a sink, a piece of at most kSinkPiece
+    // bytes held at a time; Flush sends what is held.
+    explicit CArchive(CArchiveSink &sink);
+    static constexpr size_t kSinkPiece = 64 * 1024;
     // An archive that loads from a copy of the given bytes.
     CArchive(const void *data, size_t size);
     explicit CArchive(std::vector<uint8_t> bytes);
@@ -105,8 +118,10 @@ public:
     bool IsStoring() const { return m_mode == store; }
     bool IsLoading() const { return m_mode == load; }
 
-    // Store mode: the bytes written so far.
+    // Store mode: the bytes written so far (those not yet sent, with a sink).
     const std::vector<uint8_t> &GetBuffer() const { return m_buf; }
+    // Store mode with a sink: the bytes held go to it.
+    void Flush();
     // Load mode: bytes not yet read.
     size_t BytesLeft() const { return m_buf.size() - m_pos; }
     size_t Position() const { return m_pos; }
@@ -119,6 +134,8 @@ public:
 
     // Raw bytes.
     void Write(const void *p, size_t n);
+    // n floats, each as operator<< writes it, in one step.
+    void WriteFloats(const float *v, size_t n);
     void Read(void *p, size_t n); // throws endOfFile when short
     // Throws endOfFile unless n more bytes (counted in 64 bits) are left.
     void Require(uint64_t n) const;
@@ -204,6 +221,7 @@ private:
 
     Mode m_mode;
     std::vector<uint8_t> m_buf;
+    CArchiveSink *m_sink = nullptr;
     size_t m_pos = 0;
     uint32_t m_mapCount = 1; // one index counter for classes and objects
     std::unordered_map<const void *, uint32_t> m_storeMap;

@@ -97,18 +97,7 @@ public:
     OwningList(const OwningList &) = delete;
     OwningList &operator=(const OwningList &) = delete;
 
-private:
-    // Set by the model operations that change the items; the lists that
-    // keep it never archive it. What the question before closing asks is
-    // not this mark but whether the list differs from what was saved of it
-    // (KeepsSavedState, platform/SavedState.h), which no caller declares.
-    BOOL m_modified = FALSE;
-
 public:
-    BOOL IsModified() const { return m_modified; }
-    void MarkModified() { m_modified = TRUE; }
-    void SetModified(BOOL modified) { m_modified = modified; }
-
     int GetCount() const { return static_cast<int>(m_items.size()); }
     bool IsEmpty() const { return m_items.empty(); }
     // Counts the items that ever left the list (deleted, detached or moved
@@ -162,7 +151,7 @@ public:
         return pos == end() ? AddTail(std::move(item)) : InsertBefore(std::next(pos), std::move(item));
     }
     // A new item made by `make` (a std::unique_ptr factory) at the tail; null
-    // without memory. The modified flag is set.
+    // without memory.
     template <class Make> T *AddNew(Make make)
     {
         try {
@@ -171,7 +160,6 @@ public:
             if (!raw)
                 return nullptr;
             m_items.push_back(std::move(item));
-            m_modified = TRUE;
             return raw;
         } catch (const std::bad_alloc &) {
             return nullptr;

@@ -15,8 +15,9 @@ void InstallFeatureOverlays()
     if (!notes.draw)
         notes = {[](const CZelDoc &doc) { return !doc.Vectors().Notes().IsEmpty(); },
                  [](CZelView &view, DrawContext &dc, const RECT &clip) {
+                     // The notes' font while none is chosen is a default of the
+                     // drawing, not a change of the notes.
                      const auto notes = view.GetDocument()->Vectors().EditNotes(DocEditCount::NotCounted);
-                     notes->EnsureFont();
                      notes->Draw(dc, view, clip, view.Options().noteBoxes);
                  }};
 }

@@ -391,6 +391,9 @@ RegionsEnd WriteMifLines(const CChainList &list, TextFileWriter &file, TextFileW
                 return RegionRingsFrom::Failed;
         return region->m_inHole ? RegionRingsFrom::Island : RegionRingsFrom::Region;
     };
+    CRegionRingOptions form;
+    form.orient = false;
+    form.decimals = decimals;
     CRegionRings gathered; // the parts of a polygon read from a file, one Region
     size_t partsGathered = 0;
     const auto write = [&](size_t i, const CRegionRings *parts, const RegionTextPieces &text) {
@@ -404,6 +407,8 @@ RegionsEnd WriteMifLines(const CChainList &list, TextFileWriter &file, TextFileW
             const CPolyChain *next = i + 1 < items.size() ? items[i + 1].region : nullptr;
             if (PartOfTheNext(c, next ? items[i + 1].line : nullptr) || partsGathered == 0)
                 return true; // a hole, a speck enclosing nothing, or a part of the next
+            if (partsGathered > 1)
+                JoinOverlappingParts(gathered, form);
             for (const std::string &piece : partsGathered == 1 && !text.empty() ? text : RegionText(gathered, decimals))
                 file.Write(piece);
             gathered = CRegionRings();
@@ -435,9 +440,6 @@ RegionsEnd WriteMifLines(const CChainList &list, TextFileWriter &file, TextFileW
             mid->Write(columns.LineRow(MidId(c->m_id, settings.idsAsIntegers), c->m_attributes));
         return true;
     };
-    CRegionRingOptions form;
-    form.orient = false;
-    form.decimals = decimals;
     return EachValidRegion(items.size(), rings, write, form,
                            [decimals](const CRegionRings &parts) { return RegionText(parts, decimals); });
 }

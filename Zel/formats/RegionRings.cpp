@@ -142,9 +142,8 @@ bool OuterRingArea(const std::vector<double> &ring, bool simple, CRingArea &shel
         double largest = 0.0;
         for (double v : ring)
             largest = std::max(largest, std::fabs(v));
-        CEnginePolygons loops;
-        if (!OverlayPolygons({{ring.data(), ring.size() / 2}}, {}, PolygonOp::Union, PolygonFill::NonZero,
-                             CPolygonGrid(-1, largest), loops))
+        CEnginePolygons loops{{0}, ring, {1}};
+        if (!CutToRing(loops, nullptr, CPolygonGrid(-1, largest)))
             return false;
         for (size_t k = 0; k < loops.Parts(); k++)
             shell.AddRing(&loops.xy[2 * static_cast<size_t>(loops.starts[k])], loops.End(k) - loops.starts[k]);
@@ -410,8 +409,9 @@ CRegionRings ValidRegionRings(std::vector<std::vector<double>> clean, const CReg
     // What the engine leaves invalid (its settling could not settle, or it
     // failed) goes the other route; what that leaves invalid is no parts.
     CEnginePolygons made;
+    const CEngineRing aroundRing{hole.data(), hole.size() / 2};
     if (RegionLessHoles({clean[0].data(), clean[0].size() / 2}, holes, group, grid, threads, made) &&
-        (!cut || CutToRing(made, {hole.data(), hole.size() / 2}, grid))) {
+        (!cut || CutToRing(made, &aroundRing, grid))) {
         Put(made, options.orient, out);
         if (PartsValid(out, threads))
             return out;
@@ -426,4 +426,40 @@ CRegionRings ValidRegionRings(std::vector<std::vector<double>> clean, const CReg
     out = CRegionRings();
     out.invalid = true;
     return out;
+}
+
+void JoinOverlappingParts(CRegionRings &parts, const CRegionRingOptions &options)
+{
+    if (std::count(parts.outer.begin(), parts.outer.end(), 1) < 2)
+        return;
+    // Each part turned by its role, outer rings counter-clockwise: the parts
+    // wind round what they cover, once for each polygon that covers it.
+    CEnginePolygons turned;
+    double largest = 0.0;
+    for (size_t k = 0; k < parts.starts.size(); k++) {
+        const size_t from = static_cast<size_t>(parts.starts[k]);
+        const size_t to = k + 1 < parts.starts.size() ? static_cast<size_t>(parts.starts[k + 1]) : parts.xy.size() / 2;
+        AddRing(turned, &parts.xy[2 * from], to - from, parts.outer[k] != 0, 1);
+    }
+    for (double v : parts.xy)
+        largest = std::max(largest, std::fabs(v));
+    // The outer parts and the vertices on the engine's grid (but each
+    // ring's closing one): the same after the join where the polygons lie
+    // apart, which then keep their own.
+    const CPolygonGrid grid(options.decimals, largest);
+    const auto measure = [&grid](const CEnginePolygons &p) {
+        std::vector<std::pair<int64_t, int64_t>> vertices;
+        for (size_t k = 0; k < p.Parts(); k++)
+            for (size_t i = static_cast<size_t>(p.starts[k]); i + 1 < p.End(k); i++)
+                vertices.emplace_back(grid.ToGrid(p.xy[2 * i]), grid.ToGrid(p.xy[2 * i + 1]));
+        std::sort(vertices.begin(), vertices.end());
+        return std::make_pair(std::count(p.outer.begin(), p.outer.end(), 1), vertices);
+    };
+    const auto before = measure(turned);
+    CRegionRings joined;
+    if (!CutToRing(turned, nullptr, grid) || measure(turned) == before)
+        return;
+    Put(turned, options.orient, joined);
+    if (PartsValid(joined))
+        parts = std::move(joined);
 }

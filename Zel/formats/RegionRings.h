@@ -63,6 +63,12 @@ struct CRegionRingOptions {
 CRegionRings ValidRegionRings(std::vector<std::vector<double>> rings, const CRegionRingOptions &options = {},
                               const std::vector<double> *around = nullptr);
 
+// The parts of the several polygons of one feature read from a file (each
+// valid on its own) joined where they overlap or meet along an edge: the
+// area any of them covers, each of its parts a valid polygon; as they were
+// when they lie apart, or when the engine fails or its result is not valid.
+void JoinOverlappingParts(CRegionRings &parts, const CRegionRingOptions &options);
+
 // The points where the edges of the rings (x, y pairs of closed rings)
 // cross away from their vertices, counted up to limit (limit + 1 for more);
 // -1 when stop was set first. The count is the size of a repair's work:

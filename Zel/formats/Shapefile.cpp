@@ -896,6 +896,7 @@ bool CAVFile::WritePolygons(Records &out)
     bool refused = false;
     // The parts of a polygon read from a file, one record.
     CRegionRings gathered;
+    size_t polygonsGathered = 0;
     double at[4] = {0, 0, 0, 0};
     const auto write = [&](size_t i, const CRegionRings *parts, const RegionTextPieces &) {
         progress.At(static_cast<int>(i));
@@ -908,11 +909,15 @@ bool CAVFile::WritePolygons(Records &out)
                         : k < 2                 ? std::min(at[k], partBox[k])
                                                 : std::max(at[k], partBox[k]);
             GatherParts(gathered, *parts);
+            polygonsGathered++;
         }
         const CChain *outer = polygons[i]->m_outer;
         if (PartOfTheNext(outer, i + 1 < polygons.size() ? polygons[i + 1]->m_outer : nullptr) ||
             gathered.starts.empty())
             return true;
+        if (polygonsGathered > 1)
+            JoinOverlappingParts(gathered, CRegionRingOptions());
+        polygonsGathered = 0;
         if (withZ)
             TakeZ(outer->m_id);
         WidenBox(at);

@@ -596,49 +596,6 @@ void PutOnTextGrid(CEnginePolygons &made, const CPolygonGrid &grid, int threads)
 
 } // namespace
 
-bool OverlayPolygons(const std::vector<CEngineRing> &subject, const std::vector<CEngineRing> &clip, PolygonOp op,
-                     PolygonFill fill, const CPolygonGrid &text, CEnginePolygons &out)
-{
-    const CPolygonGrid grid = text.Fine();
-    out = CEnginePolygons();
-    try {
-        // A side of one ring is read by the rule as it stands.
-        const auto sideOf = [&](const std::vector<CEngineRing> &rings, ClipperLib::PolyFillType &how) {
-            std::vector<const CEngineRing *> each;
-            for (const CEngineRing &ring : rings)
-                each.push_back(&ring);
-            how = ClipperLib::pftNonZero;
-            if (rings.size() != 1)
-                return EachOnItsOwn(each, fill, grid);
-            how = FillOf(fill);
-            Path path = GridPath(rings[0], grid);
-            return path.empty() ? Paths() : Paths{std::move(path)};
-        };
-        ClipperLib::PolyFillType subjectFill, clipFill;
-        const Paths s = sideOf(subject, subjectFill), c = sideOf(clip, clipFill);
-        ClipperLib::Clipper engine;
-        engine.PreserveCollinear(true);
-        // The library adds no path that encloses nothing and then has no
-        // work: an empty result, not a failure.
-        const bool any = engine.AddPaths(s, ClipperLib::ptSubject, true);
-        engine.AddPaths(c, ClipperLib::ptClip, true);
-        const ClipperLib::ClipType type = op == PolygonOp::Union          ? ClipperLib::ctUnion
-                                          : op == PolygonOp::Intersection ? ClipperLib::ctIntersection
-                                                                          : ClipperLib::ctDifference;
-        Paths loops;
-        if (any && !engine.Execute(type, loops, subjectFill, clipFill))
-            return false;
-        AddPolygons(SimpleLoops(loops), grid, out);
-        if (text.Text())
-            PutOnTextGrid(out, text, 1);
-        return true;
-    } catch (const std::bad_alloc &) {
-    } catch (const ClipperLib::clipperException &) {
-    }
-    out = CEnginePolygons();
-    return false;
-}
-
 bool RegionLessHoles(const CEngineRing &outer, const std::vector<CEngineRing> &holes, const std::vector<int> &group,
                      const CPolygonGrid &text, int threads, CEnginePolygons &out)
 {
@@ -704,7 +661,7 @@ bool RegionLessHoles(const CEngineRing &outer, const std::vector<CEngineRing> &h
     }
 }
 
-bool CutToRing(CEnginePolygons &region, const CEngineRing &within, const CPolygonGrid &text)
+bool CutToRing(CEnginePolygons &region, const CEngineRing *within, const CPolygonGrid &text, PolygonFill fill)
 {
     const CPolygonGrid grid = text.Fine();
     try {
@@ -712,14 +669,14 @@ bool CutToRing(CEnginePolygons &region, const CEngineRing &within, const CPolygo
         for (size_t k = 0; k < region.Parts(); k++)
             subject.push_back(
                 GridPath({&region.xy[2 * static_cast<size_t>(region.starts[k])], region.End(k) - region.starts[k]}, grid));
-        const Path clip = GridPath(within, grid);
         ClipperLib::Clipper engine;
         engine.PreserveCollinear(true);
         Paths loops;
-        // The region's loops run round it (outer loops counter-clockwise,
-        // holes the other way): it is where they wind round a point.
-        if (engine.AddPaths(subject, ClipperLib::ptSubject, true) && engine.AddPath(clip, ClipperLib::ptClip, true) &&
-            !engine.Execute(ClipperLib::ctIntersection, loops, ClipperLib::pftNonZero, ClipperLib::pftNonZero))
+        // The library adds no path that encloses nothing and then has no
+        // work: an empty result, not a failure.
+        if (engine.AddPaths(subject, ClipperLib::ptSubject, true) &&
+            (!within || engine.AddPath(GridPath(*within, grid), ClipperLib::ptClip, true)) &&
+            !engine.Execute(within ? ClipperLib::ctIntersection : ClipperLib::ctUnion, loops, FillOf(fill), FillOf(fill)))
             return false;
         region = CEnginePolygons();
         AddPolygons(SimpleLoops(loops), grid, region);

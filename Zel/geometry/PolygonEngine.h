@@ -44,8 +44,6 @@ struct CEngineRing {
     size_t vertices = 0;
 };
 
-enum class PolygonOp { Union, Intersection, Difference };
-
 enum class PolygonFill {
     EvenOdd, // inside where a ray crosses the rings an odd number of times
     NonZero, // inside wherever they wind round a point, either way
@@ -62,15 +60,6 @@ struct CEnginePolygons {
     size_t End(size_t k) const { return k + 1 < starts.size() ? static_cast<size_t>(starts[k + 1]) : xy.size() / 2; }
 };
 
-// subject op clip, where a side is the union of the areas its rings bound
-// each on its own by the fill rule (so two holes that overlap both stay
-// holes, whichever way each runs); a side of one ring is read by the rule
-// as it stands. Rings of fewer than four vertices or with a coordinate that
-// is not finite are left out. False when the engine fails (memory, a
-// coordinate off the grid).
-bool OverlayPolygons(const std::vector<CEngineRing> &subject, const std::vector<CEngineRing> &clip, PolygonOp op,
-                     PolygonFill fill, const CPolygonGrid &grid, CEnginePolygons &out);
-
 // The area the outer ring bounds less the areas the holes bound, every ring
 // on its own by the non-zero rule, with the holes sorted beforehand by what
 // they meet: group[k] of holes[k] is 0 where the hole meets the outer ring
@@ -83,8 +72,15 @@ bool OverlayPolygons(const std::vector<CEngineRing> &subject, const std::vector<
 bool RegionLessHoles(const CEngineRing &outer, const std::vector<CEngineRing> &holes, const std::vector<int> &group,
                      const CPolygonGrid &grid, int threads, CEnginePolygons &out);
 
-// The region cut to the area the ring bounds by the non-zero rule: what of
-// it lies inside. False when the engine fails.
-bool CutToRing(CEnginePolygons &region, const CEngineRing &within, const CPolygonGrid &grid);
+// The region cut to the area the ring bounds: what of it lies inside;
+// without a ring, its parts joined (the area any of them covers). The
+// region's parts and the ring are read by the fill rule: by the non-zero
+// rule the region's outer loops (counter-clockwise) and holes (the other
+// way) wind round it, and a ring crossing itself keeps every lobe; by the
+// even-odd rule such a ring gives its lobes apart. Parts of fewer than four
+// vertices or with a coordinate that is not finite are left out. False
+// when the engine fails (memory, a coordinate off the grid).
+bool CutToRing(CEnginePolygons &region, const CEngineRing *within, const CPolygonGrid &grid,
+               PolygonFill fill = PolygonFill::NonZero);
 
 #endif

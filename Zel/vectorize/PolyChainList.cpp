@@ -65,10 +65,9 @@ BOOL ClipToPolygon(const CChain &line, const CChain &polygon, CChainList &out)
             for (const std::vector<double> *ring : {&inside, &frame})
                 for (double v : *ring)
                     largest = std::max(largest, std::fabs(v));
-            CEnginePolygons clipped;
-            ok = OverlayPolygons({{inside.data(), inside.size() / 2}}, {{frame.data(), frame.size() / 2}},
-                                 PolygonOp::Intersection, PolygonFill::EvenOdd, CPolygonGrid(-1, largest), clipped) &&
-                 AddRings(clipped, pieces);
+            CEnginePolygons clipped{{0}, inside, {1}};
+            const CEngineRing within{frame.data(), frame.size() / 2};
+            ok = CutToRing(clipped, &within, CPolygonGrid(-1, largest), PolygonFill::EvenOdd) && AddRings(clipped, pieces);
         }
     } catch (const std::bad_alloc &) {
         ok = false;

@@ -61,6 +61,58 @@ for path in sys.argv[2:]:
     print(' '.join(faults) or 'ok')
 )";
 
+// One region of 5,000 overlapping squares 0.625 across on the 64 x 48
+// sheet, on a grid of eighths (which the lines' floats hold exactly):
+// "make folder" writes it as ids.mif and names.mif with their .mid files
+// (ID 7, and the name "many" in a second column); "check path..." holds
+// each file written from them against shapely's union of the squares: one
+// feature with its values, valid, one polygon for each connected part of
+// the union, their symmetric difference at most 1e-6 of its area. Prints
+// "ok" or the faults.
+const char *const kSquares = R"(
+import sys, random
+from shapely.geometry import box
+from shapely.ops import unary_union
+random.seed(3)
+corners = [(random.randint(8, 8 * 61) / 8, random.randint(8, 8 * 45) / 8) for i in range(5000)]
+squares = [box(x, y, x + 0.625, y + 0.625) for x, y in corners]
+if sys.argv[1] == 'make':
+    for names in (False, True):
+        stem = sys.argv[2] + ('/names' if names else '/ids')
+        with open(stem + '.mif', 'w') as f:
+            f.write('Version 300\nCharset "Neutral"\nDelimiter ","\nColumns %d\n  ID Integer\n' % (2 if names else 1))
+            f.write('  Name Char(10)\n' * names + 'Data\n\nRegion %d\n' % len(squares))
+            for s in squares:
+                f.write('  5\n' + ''.join('%.3f %.3f\n' % c for c in s.exterior.coords))
+            f.write('    Pen (1,2,0)\n    Brush (2,16777215,0)\n')
+        with open(stem + '.mid', 'w') as f:
+            f.write('7,"many"\n' if names else '7\n')
+    sys.exit(0)
+from osgeo import ogr
+from shapely import wkb
+want = unary_union(squares)
+faults = []
+for path in sys.argv[2:]:
+    ds = ogr.Open(path)
+    layer = ds.GetLayer(0)
+    got = [[f.GetField(i) for i in range(f.GetFieldCount())] + [wkb.loads(bytes(f.GetGeometryRef().ExportToWkb()))]
+           for f in layer]
+    if len(got) != 1:
+        faults.append('%s: %d features' % (path, len(got)))
+        continue
+    g = got[0][-1]
+    if int(got[0][0]) != 7 or (len(got[0]) > 2 and got[0][1] != 'many'):
+        faults.append('%s: values %s' % (path, got[0][:-1]))
+    if not g.is_valid:
+        faults.append(path + ': invalid')
+    parts = len(getattr(g, 'geoms', [g]))
+    if parts != len(want.geoms):
+        faults.append('%s: %d parts, the union has %d' % (path, parts, len(want.geoms)))
+    if g.symmetric_difference(want).area > 1e-6 * want.area:
+        faults.append('%s: area %g, the union %g' % (path, g.area, want.area))
+print('\n'.join(faults) or 'ok')
+)";
+
 // Two overlapping squares, a square with a hole and a multipolygon of two
 // squares, in the pixels of a 64 x 48 sheet.
 const char *const kPolygons[] = {
@@ -359,4 +411,27 @@ TEST_F(RegionRoundTrip, SmoothedPolygonLayersKeepTheirFaces)
         EXPECT_EQ(testcmd::RunCapture(m_python + " '" + m_dir.File("faces.py") + "' '" + written[""] + "'" + files), want)
             << (page ? "itu5: " : "grid: ") << "LineSmooth, BSpline, Generalize";
     }
+}
+
+// The rings of one region that overlap one another are the area they
+// cover: a polygon for each of its connected parts, holes where they ring
+// round paper.
+TEST_F(RegionRoundTrip, OverlappingRingsOfOneRegionComeOutAsTheAreaTheyCover)
+{
+    const std::string script = m_dir.File("squares.py");
+    std::ofstream(script) << kSquares;
+    ASSERT_EQ(testcmd::RunCapture(m_python + " '" + script + "' make '" + m_dir.Path() + "' 2>&1"), "");
+    std::vector<std::unique_ptr<TempDir>> dirs;
+    std::string written;
+    for (const char *columns : {"ids", "names"})
+        for (const char *out : {"SHP", "MIF"}) {
+            SCOPED_TRACE(std::string(columns) + " to " + out);
+            dirs.push_back(std::make_unique<TempDir>());
+            CZelDoc doc;
+            MakeSheet(doc, *dirs.back());
+            ASSERT_TRUE(doc.ExecuteScriptLine(("LoadVector " + m_dir.File(columns) + ".mif").c_str()));
+            ASSERT_EQ(doc.Vectors().Lines().GetCount(), 5000);
+            written += " '" + Export(doc, *dirs.back(), out) + "'";
+        }
+    EXPECT_EQ(testcmd::RunCapture(m_python + " '" + script + "' check" + written + " 2>&1"), "ok\n");
 }

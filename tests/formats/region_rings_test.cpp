@@ -13,6 +13,7 @@
 
 #include "geometry/GeosLibrary.h"
 #include "support/GeosShapes.h"
+#include "formats/FeatureParts.h"
 #include "formats/RegionRings.h"
 #include "platform/TextFile.h"
 #include "support/RandomRings.h"
@@ -568,4 +569,55 @@ TEST(RegionRings, WhatTheSettlingCannotSettleGoesTheOtherRoute)
         EXPECT_EQ(Geos().GEOSisValid_r(h, whole.get()), 1);
         EXPECT_NEAR(std::fabs(area), 3.415e-8, 0.05e-8);
     }
+}
+
+// The polygons of one feature read from a file, each made valid on its own,
+// joined where they overlap or meet along an edge into the area they cover
+// (a hole of one that another covers is filled, one inside both stays); in
+// doubles and on the text's grid, outer rings turned or as they came.
+// Polygons apart keep their vertices.
+TEST(RegionRings, OverlappingPolygonsOfOneFeatureJoinIntoTheAreaTheyCover)
+{
+    const GEOSContextHandle_t h = GeosContext();
+    if (!h)
+        GTEST_SKIP() << "GEOS cannot be opened";
+    struct JoinCase {
+        const char *name;
+        std::vector<std::vector<RingXy>> polygons; // each its outer ring and holes
+        int parts, holes;
+        double area;
+    };
+    const RingXy a = SquareRing(0, 0, 10, 10), hole = SquareRing(6, 6, 8, 8);
+    const std::vector<JoinCase> cases = {
+        {"a hole covered by the other", {{a, hole}, {SquareRing(5, 5, 15, 15)}}, 1, 0, 175.0},
+        {"a hole inside both", {{a, hole}, {SquareRing(5, 5, 15, 15), SquareRing(6.5, 6.5, 7.5, 7.5)}}, 1, 1, 174.0},
+        {"meeting along an edge", {{a, SquareRing(2, 2, 4, 4)}, {SquareRing(10, 0, 20, 10)}}, 1, 1, 196.0},
+        {"three in a row over one another",
+         {{a}, {SquareRing(8, 0, 18, 10)}, {SquareRing(16, 0, 26, 10)}},
+         1,
+         0,
+         260.0},
+        {"apart", {{a, hole}, {SquareRing(20, 0, 30, 10)}}, 2, 1, 196.0},
+    };
+    CRegionRingOptions asText, asTheyCame;
+    asText.decimals = 6;
+    asTheyCame.orient = false;
+    for (const JoinCase &c : cases)
+        for (const CRegionRingOptions &options : {CRegionRingOptions(), asText, asTheyCame}) {
+            SCOPED_TRACE(std::string(c.name) + ", decimals " + std::to_string(options.decimals));
+            CRegionRings gathered;
+            for (const std::vector<RingXy> &rings : c.polygons)
+                GatherParts(gathered, ValidRegionRings(rings, options));
+            const CRegionRings before = gathered;
+            JoinOverlappingParts(gathered, options);
+            const GeosGeom joined = PartsGeometry(h, gathered);
+            ASSERT_TRUE(joined);
+            EXPECT_EQ(Geos().GEOSisValid_r(h, joined.get()), 1);
+            EXPECT_EQ(Geos().GEOSGetNumGeometries_r(h, joined.get()), c.parts);
+            EXPECT_EQ(std::count(gathered.outer.begin(), gathered.outer.end(), 0), c.holes);
+            EXPECT_NEAR(GeosAreaOf(h, joined.get()), c.area, 1e-9);
+            if (c.parts == 2) {
+                EXPECT_EQ(gathered.xy, before.xy) << "apart: as they were";
+            }
+        }
 }

@@ -86,7 +86,7 @@ set(limits
   list_public_members 8
   thread_files 0
   marking_decisions 0
-  region_code_lines 1798
+  region_code_lines 1749
   long_functions 0
 )
 

@@ -460,6 +460,6 @@ void JoinOverlappingParts(CRegionRings &parts, const CRegionRingOptions &options
     if (!CutToRing(turned, nullptr, grid) || measure(turned) == before)
         return;
     Put(turned, options.orient, joined);
-    if (PartsValid(joined))
+    if (PartsValid(joined, options.threads))
         parts = std::move(joined);
 }

@@ -120,9 +120,12 @@ void CArchive::Write(const void *p, size_t n)
 {
     CheckStoring();
     const uint8_t *b = static_cast<const uint8_t *>(p);
-    if (m_sink && m_buf.size() + n > kSinkPiece) {
+    // A block the size of a line's vertices goes to the sink as it is:
+    // copying it into the piece first would cost as much as the sink's own
+    // work on it.
+    if (m_sink && (n >= kSinkDirect || m_buf.size() + n > kSinkPiece)) {
         Flush();
-        if (n >= kSinkPiece) {
+        if (n >= kSinkDirect) {
             m_sink->Put(b, n);
             return;
         }

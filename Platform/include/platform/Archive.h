@@ -107,6 +107,8 @@ public:
     // bytes held at a time; Flush sends what is held.
     explicit CArchive(CArchiveSink &sink);
     static constexpr size_t kSinkPiece = 64 * 1024;
+    // Blocks of at least this many bytes go to the sink without a copy.
+    static constexpr size_t kSinkDirect = 512;
     // An archive that loads from a copy of the given bytes.
     CArchive(const void *data, size_t size);
     explicit CArchive(std::vector<uint8_t> bytes);
@@ -190,6 +192,14 @@ public:
 private:
     template <class T> CArchive &WritePod(T v)
     {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        // The common case, a value into the sink's piece, without a call.
+        if (m_sink && m_mode == store && m_buf.size() + sizeof(T) <= kSinkPiece) {
+            const uint8_t *p = reinterpret_cast<const uint8_t *>(&v);
+            m_buf.insert(m_buf.end(), p, p + sizeof(T));
+            return *this;
+        }
+#endif
         uint8_t b[sizeof(T)];
         ToLittleEndian(&v, b, sizeof(T));
         Write(b, sizeof(T));

@@ -102,7 +102,7 @@ void CScriptDlgModel::SelectFunction(int row)
 void CScriptDlgModel::Add()
 {
     m_script.push_back(m_command);
-    m_modified = true;
+    m_unsavedScript = true;
 }
 
 void CScriptDlgModel::Insert()
@@ -112,7 +112,7 @@ void CScriptDlgModel::Insert()
         return;
     }
     m_script.insert(m_script.begin() + m_scriptSel, m_command);
-    m_modified = true;
+    m_unsavedScript = true;
 }
 
 void CScriptDlgModel::Remove()
@@ -124,7 +124,7 @@ void CScriptDlgModel::Remove()
     m_script.erase(m_script.begin() + m_scriptSel);
     if (m_scriptSel >= static_cast<int>(m_script.size()))
         m_scriptSel = static_cast<int>(m_script.size()) - 1;
-    m_modified = true;
+    m_unsavedScript = true;
 }
 
 bool CScriptDlgModel::Open()
@@ -141,7 +141,7 @@ bool CScriptDlgModel::Open()
     }
     m_script = read.Lines();
     m_scriptSel = -1;
-    m_modified = false;
+    m_unsavedScript = false;
     return true;
 }
 
@@ -159,7 +159,7 @@ bool CScriptDlgModel::SaveAs()
         Ui().Message("Error saving script file.", MsgIcon::None);
         return false;
     }
-    m_modified = false;
+    m_unsavedScript = false;
     return true;
 }
 
@@ -188,7 +188,7 @@ int CScriptDlgModel::RunOnImage()
 
 void CScriptDlgModel::Ok()
 {
-    if (m_modified && Ui().AskYesNo("Script modified, save to a file?", Answer::No) == Answer::Yes)
+    if (m_unsavedScript && Ui().AskYesNo("Script modified, save to a file?", Answer::No) == Answer::Yes)
         SaveAs();
     if (m_list) {
         m_list->RemoveAll();
@@ -199,6 +199,6 @@ void CScriptDlgModel::Ok()
 
 void CScriptDlgModel::Cancel()
 {
-    if (m_modified && Ui().AskYesNo("Script modified, save to a file?", Answer::No) == Answer::Yes)
+    if (m_unsavedScript && Ui().AskYesNo("Script modified, save to a file?", Answer::No) == Answer::Yes)
         SaveAs();
 }

@@ -33,7 +33,7 @@ public:
     std::string m_command;             // the command edit box
     std::string m_syntax;              // the syntax text
     int m_scriptSel = -1;              // selected script line; -1 none
-    bool m_modified = false;
+    bool m_unsavedScript = false;      // the list differs from the script file it came from or went to
 
     bool CanRunOnImage() const { return m_doc != nullptr; }
 

@@ -114,7 +114,7 @@ int CFeatureDlgModel::Add(const CRasterImage *image, const RECT &selection)
         return 0;
     m_features.push_back(feature);
     Fill();
-    m_modified = true;
+    m_unsavedFile = true;
     return 1;
 }
 
@@ -131,7 +131,7 @@ void CFeatureDlgModel::DeleteRows(int first, int last)
             m_features.erase(m_features.begin() + (first - 1));
         m_rows.erase(m_rows.begin() + first);
     }
-    m_modified = true;
+    m_unsavedFile = true;
     Fill();
 }
 
@@ -152,7 +152,7 @@ int CFeatureDlgModel::Save(const std::string &path)
         Ui().Message("Error saving color feature file " + path + ".", MsgIcon::Error);
         return 0;
     }
-    m_modified = false;
+    m_unsavedFile = false;
     return 1;
 }
 
@@ -170,7 +170,7 @@ int CFeatureDlgModel::ChooseAndSave()
 
 void CFeatureDlgModel::PressOk(CColorFeatureArray &documentFeatures)
 {
-    if (m_modified)
+    if (m_unsavedFile)
         ChooseAndSave();
     CommitTo(documentFeatures);
 }

@@ -35,7 +35,7 @@ public:
     explicit CFeatureDlgModel(const CColorFeatureArray &features);
 
     const CColorFeatureArray &Features() const { return m_features; }
-    bool IsModified() const { return m_modified; }
+    bool HasUnsavedFile() const { return m_unsavedFile; }
 
     int RowCount() const { return static_cast<int>(m_rows.size()); }
     const Row &GetRow(int row) const { return m_rows.at(static_cast<size_t>(row)); }
@@ -83,7 +83,7 @@ private:
 
     std::vector<Row> m_rows;
     CColorFeatureArray m_features;
-    bool m_modified = false;
+    bool m_unsavedFile = false; // the rows differ from the colour feature file last read or written
 };
 
 #endif

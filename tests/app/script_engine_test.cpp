@@ -344,16 +344,16 @@ TEST(ScriptEditor, EditsFilesAndRuns)
     EXPECT_TRUE(ui.Saw("Please select a position to insert."));
     m.Remove();
     EXPECT_TRUE(ui.Saw("Please select a command to remove."));
-    EXPECT_FALSE(m.m_modified);
+    EXPECT_FALSE(m.m_unsavedScript);
     m.m_command = "ImageCrop 0 0";
     m.m_scriptSel = 0;
     m.Insert();
     EXPECT_EQ(m.m_script.front(), "ImageCrop 0 0");
-    EXPECT_TRUE(m.m_modified);
+    EXPECT_TRUE(m.m_unsavedScript);
 
     // A cancelled Open leaves the edits unsaved; Cancel then asks.
     EXPECT_FALSE(m.Open());
-    EXPECT_TRUE(m.m_modified);
+    EXPECT_TRUE(m.m_unsavedScript);
     ui.answers.push_back(Answer::No);
     m.Cancel();
     EXPECT_TRUE(ui.Saw("Script modified, save to a file?"));
@@ -385,7 +385,7 @@ TEST(ScriptEditor, EditsFilesAndRuns)
     // Save As then Open.
     ui.fileNames.push_back(dir.File("saved"));
     EXPECT_TRUE(m.SaveAs());
-    EXPECT_FALSE(m.m_modified);
+    EXPECT_FALSE(m.m_unsavedScript);
     EXPECT_EQ(ReadFileBytes(dir.File("saved.cmd")), "ImageCrop 0 0\r\nImageNegate\r\n");
     m.m_command = "FileClose";
     m.Add();
@@ -397,7 +397,7 @@ TEST(ScriptEditor, EditsFilesAndRuns)
     ui.fileNames.push_back(dir.File("saved.cmd"));
     EXPECT_TRUE(m.Open());
     EXPECT_EQ(m.m_script.size(), 2u);
-    EXPECT_FALSE(m.m_modified);
+    EXPECT_FALSE(m.m_unsavedScript);
 
     m.Ok();
     ASSERT_EQ(list.GetCount(), 2);

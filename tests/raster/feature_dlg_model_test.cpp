@@ -39,7 +39,7 @@ TEST(FeatureDlgModel, GridShowsTheHeaderAndOneRowPerFeature)
     EXPECT_EQ(empty.GetCellText(0, 0), "ID");
     EXPECT_EQ(empty.GetCellText(0, 6), "B2");
     EXPECT_EQ(empty.GetCellText(1, 0), "");
-    EXPECT_FALSE(empty.IsModified());
+    EXPECT_FALSE(empty.HasUnsavedFile());
 
     // Six features need seven rows; column 0 numbers them from 0 and is
     // painted in the mean colour, each mean truncated and taken modulo 256.
@@ -93,7 +93,7 @@ TEST(FeatureDlgModel, DeletingRowsTwoToThreeOfFourKeepsTheFirstAndTheFourth)
     ASSERT_EQ(m.Features().size(), 2u);
     EXPECT_EQ(m.Features()[0].meanRed, 10.0f);
     EXPECT_EQ(m.Features()[1].meanRed, 100.0f);
-    EXPECT_TRUE(m.IsModified());
+    EXPECT_TRUE(m.HasUnsavedFile());
     EXPECT_EQ(m.RowCount(), 3);
     EXPECT_EQ(m.GetCellText(2, 0), "1");
     EXPECT_EQ(m.GetCellText(2, 1), "100.00");
@@ -103,7 +103,7 @@ TEST(FeatureDlgModel, DeletingRowsTwoToThreeOfFourKeepsTheFirstAndTheFourth)
     CFeatureDlgModel all(FourFeatures());
     all.DeleteRows(-1, 3);
     EXPECT_EQ(all.Features().size(), 4u);
-    EXPECT_FALSE(all.IsModified());
+    EXPECT_FALSE(all.HasUnsavedFile());
     all.DeleteRows(0, 99);
     EXPECT_TRUE(all.Features().empty());
     EXPECT_EQ(all.RowCount(), 1);
@@ -124,7 +124,7 @@ TEST(FeatureDlgModel, AddMeasuresTheSelectionOfAColourImageOnly)
     ASSERT_EQ(ui.Messages().back(), "Wrong image type. Only 24-bit true color image can be used.");
     EXPECT_EQ(ui.events.back().icon, MsgIcon::Error);
     EXPECT_TRUE(m.Features().empty());
-    EXPECT_FALSE(m.IsModified());
+    EXPECT_FALSE(m.HasUnsavedFile());
 
     // The block alone: its colour, no spread. An edit typed before Add is
     // overwritten by the fill.
@@ -137,7 +137,7 @@ TEST(FeatureDlgModel, AddMeasuresTheSelectionOfAColourImageOnly)
     EXPECT_EQ(m.GetCellText(1, 3), "50.00");
     EXPECT_EQ(m.GetCellText(1, 4), "0.00");
     EXPECT_EQ(m.GetRow(1).colour, RGB(200, 100, 50));
-    EXPECT_TRUE(m.IsModified());
+    EXPECT_TRUE(m.HasUnsavedFile());
 
     // A selection reaching past the image measures its part on the image:
     // five columns of the block and ten of the ground, 200 and 20 in red.
@@ -160,7 +160,7 @@ TEST(FeatureDlgModel, OpenAppendsAndSaveKeepsEditsAndReportsFailure)
     m.DeleteRows(4, 4);
     m.SetCellText(1, 1, "11.5");
     ASSERT_EQ(m.Save(dir.File("a.clf")), 1);
-    EXPECT_FALSE(m.IsModified());
+    EXPECT_FALSE(m.HasUnsavedFile());
     // The edit reached the file; six decimals, CR LF.
     EXPECT_EQ(ReadFileBytes(dir.File("a.clf"))
                   .rfind("#ZEL COLOR FEATURE FILE\r\n11.500000 20.000000 30.000000 1.000000 1.000000 1.000000\r\n", 0),
@@ -174,7 +174,7 @@ TEST(FeatureDlgModel, OpenAppendsAndSaveKeepsEditsAndReportsFailure)
     ASSERT_EQ(opened.Features().size(), 6u);
     EXPECT_EQ(opened.Features()[3].meanRed, 11.5f);
     EXPECT_EQ(opened.GetCellText(6, 0), "5");
-    EXPECT_FALSE(opened.IsModified());
+    EXPECT_FALSE(opened.HasUnsavedFile());
     WriteFileBytes(dir.File("plain.clf"), "1 2 3 4 5 6\r\n");
     EXPECT_EQ(opened.Open(dir.File("plain.clf")), 0);
     EXPECT_EQ(opened.Features().size(), 6u);
@@ -182,7 +182,7 @@ TEST(FeatureDlgModel, OpenAppendsAndSaveKeepsEditsAndReportsFailure)
     // A failed write says so and leaves the changes marked as unsaved.
     m.DeleteRows(1, 1);
     EXPECT_EQ(m.Save(dir.File("no/such/folder/b.clf")), 0);
-    EXPECT_TRUE(m.IsModified());
+    EXPECT_TRUE(m.HasUnsavedFile());
     EXPECT_EQ(ui.Messages().back(), "Error saving color feature file " + dir.File("no/such/folder/b.clf") + ".");
 }
 
@@ -208,11 +208,11 @@ TEST(FeatureDlgModel, OkOffersToSaveUnsavedChangesThenHandsOverTheRows)
     ASSERT_EQ(ui.events.size(), 1u);
     EXPECT_EQ(ui.events[0].kind, "save");
     EXPECT_EQ(document.size(), 3u);
-    EXPECT_TRUE(changed.IsModified());
+    EXPECT_TRUE(changed.HasUnsavedFile());
 
     ui.fileNames = {dir.File("ok.clf")};
     changed.PressOk(document);
-    EXPECT_FALSE(changed.IsModified());
+    EXPECT_FALSE(changed.HasUnsavedFile());
     CColorFeatureArray saved;
     ASSERT_EQ(ReadColorFeatureFile(saved, dir.File("ok.clf")), 1);
     EXPECT_EQ(saved.size(), 3u);

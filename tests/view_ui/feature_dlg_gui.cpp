@@ -151,7 +151,7 @@ TEST_F(ViewFeatureDialog, GridRowsEditsAndDeleteReachTheModel)
     ASSERT_EQ(ReadColorFeatureFile(saved, dir.File("edited.clf")), 1);
     ASSERT_EQ(saved.size(), 2u);
     EXPECT_EQ(saved[1].meanGreen, 77.0f);
-    EXPECT_FALSE(dialog.Model().IsModified());
+    EXPECT_FALSE(dialog.Model().HasUnsavedFile());
 
     // OK hands the rows to the document.
     dialog.accept();

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+#include <algorithm>
 #include <vector>
 
 #include "platform/Archive.h"
+#include "platform/SavedState.h"
 
 namespace {
 
@@ -299,4 +304,25 @@ TEST(Archive, NoReadingWhileStoring)
     EXPECT_THROW(out >> v, CArchiveException);
     CArchive in(Bytes({1, 0, 0, 0}));
     EXPECT_THROW(in << static_cast<int32_t>(1), CArchiveException);
+}
+
+// The fingerprint of a file's bytes is the same however the writer cuts
+// them, and it is xxHash's XXH3 of the whole, taken here in one piece by
+// the library's plain build: the processor's wider build, where the
+// fingerprint chooses it, gives the same value.
+TEST(Fingerprint, IsTheHashOfTheWholeHoweverTheBytesAreCut)
+{
+    std::vector<uint8_t> bytes(300000);
+    uint32_t v = 12345;
+    for (uint8_t &b : bytes) {
+        v = v * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(v >> 16);
+    }
+    const uint64_t whole = XXH3_64bits(bytes.data(), bytes.size());
+    for (size_t piece : {size_t{1}, size_t{7}, size_t{64}, size_t{511}, size_t{800}, size_t{65536}, bytes.size()}) {
+        CFingerprint print;
+        for (size_t at = 0; at < bytes.size(); at += piece)
+            print.Put(bytes.data() + at, std::min(piece, bytes.size() - at));
+        EXPECT_EQ(print.Value(), whole) << piece;
+    }
 }
